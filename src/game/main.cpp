@@ -1,0 +1,9 @@
+// The program: start-up, then one frame at a time until the window is asked to close.
+#include "game/game.h"
+
+int main() {
+    init_game();
+    while (!WindowShouldClose()) run_frame();
+    CloseWindow();
+    return 0;
+}

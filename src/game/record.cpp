@@ -1,0 +1,26 @@
+// Storage of the one game record, the clear colour, the save file name and the monotonic clock.
+#include <cstring>
+#include <ctime>
+
+#include "game/game.h"
+
+Game game;
+Color default_bg_color;
+const char* save_game_path = "game.save";
+
+void reset_game() {
+    memset(&game, 0, sizeof(game));
+    game.ticks = 0;
+    game.font_size = 40;
+    game.line_height = 40.0f;
+    game.ui_margin = 10.0f;
+    game.icon_size = 42.0f;
+    game.camera_mode = 2;
+    game.sim_speed = 1;
+}
+
+uint64_t monotonic_ns() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (uint64_t)ts.tv_sec * 1000000000ull + (uint64_t)ts.tv_nsec;
+}

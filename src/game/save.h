@@ -1,0 +1,10 @@
+// The save file: a raw image of the battle results, the stage, the shop block and both players.
+#pragma once
+
+#include "players/player.h"
+
+constexpr long SAVE_FILE_SIZE = 2055816;
+
+void save_game();
+void load_game();
+void load_player(Player& p);

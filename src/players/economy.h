@@ -1,0 +1,25 @@
+// Operations on one side: buildings, roster, tiers, waves, dead-unit removal, income and progress.
+#pragma once
+
+#include "players/player.h"
+
+// Empties the battle pool and creates the base and the tower in slots 0 and 1.
+void setup_base(Player& p);
+// Stamps owner, roster_slot and id on all 12 roster slots and recomputes every roster unit's cost.
+void prepare_roster(Player& p);
+// max_tier = tier and four new roster units of that tier.
+void unlock_tier(Player& p, int tier);
+// Base, tower and the first roster: fixed kinds, or four random tier-1 units.
+void generate_units(Player& p, bool random);
+// Removes dead army units from the battle pool, re-pointing every reference to a moved unit.
+void cleanup_units(Player& p);
+// One wave: removes the dead, then copies every occupied army cell into the battle pool.
+void spawn_units(Player& p);
+// Buys one income upgrade if allowed and affordable.
+bool buy_income_upgrade(Player& p);
+// Pays the income on every 60th simulation step.
+void update_income(Player& p);
+// Applies the progress unlock that belongs to the number of battles fought.
+void unlock_features(Player& p);
+// A free army cell for the computer opponent, searching outwards from `column` (0 = next to the base).
+Spot find_spot(Player& p, int column);

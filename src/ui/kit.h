@@ -1,0 +1,35 @@
+// The immediate-mode UI kit: canvas, text, buttons, banners, floating notes, icons, volume and quit.
+#pragma once
+
+#include "raylib.h"
+#include "ui/note.h"
+
+// Every field may be zero to get its default.
+struct ButtonConfig {
+    float scale;        // multiplies every size; 0 = 1.0
+    float font_size;    // text size before scaling; 0 = the UI font size
+    bool disabled;      // grey text, not clickable
+    Color text_color;   // alpha 0 = GOLD
+    Color border_color; // no default
+    float width;        // before scaling; 0 = measured text width + 30
+};
+
+void draw_text(const char* text, float x, float y, float size, Color color);
+void draw_text(const char* text, Vector2 pos, float size, Color color);
+float measure_text(const char* text, float size);
+// Centred horizontally on pos.x, top at pos.y.
+void draw_text_centered(const char* text, Vector2 pos, float size, Color color);
+// Right-aligned so that it ends at pos.x; moves pos down by a line.
+void draw_text_centered(const char* text, Vector2& pos, Color color);
+// Draws a button with its top-left at pos; true on the frame it is clicked; moves pos down.
+bool draw_button(const char* text, Vector2& pos, ButtonConfig cfg);
+void set_warning(const char* text);
+void set_note(const char* text);
+void draw_warning_and_note();
+void add_note(Note note);
+void update_notes();
+void draw_notes();
+void draw_icon(int col, int row, Vector2 pos, Color tint);
+void begin_ui();
+void end_ui();
+void draw_volume_controls();

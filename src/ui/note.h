@@ -1,0 +1,20 @@
+// A floating text in the battle world ("Crit" over a hit unit); the rules add them, the battle screen draws them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "raylib.h"
+
+// 40 bytes; the text is a static string, not owned.
+struct Note {
+    const char* text;
+    Vector2 pos;          // horizontal centre and top of the text, world units
+    Color color;
+    uint64_t duration;    // lifetime, ns of game clock
+    uint64_t start_time;  // game clock when added; add_note stamps it
+};
+
+static_assert(sizeof(Note) == 40, "Note size");
+
+enum { MAX_NOTES = 1024 };

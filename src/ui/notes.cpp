@@ -1,0 +1,29 @@
+// Floating notes: added by the rules (a "Crit" over a hit unit), moved and retired once per simulation step.
+#include <cmath>
+
+#include "game/game.h"
+#include "ui/kit.h"
+
+void add_note(Note note) {
+    if (game.nnotes >= MAX_NOTES) return;
+    note.start_time = game.now;
+    game.notes[game.nnotes++] = note;
+}
+
+// Notes rise 5 units a step at birth, easing towards 1; an expired note is swapped out for the last one.
+void update_notes() {
+    int i = 0;
+    while (i < game.nnotes) {
+        Note& note = game.notes[i];
+        uint64_t elapsed = game.now - note.start_time;
+        if (note.duration < elapsed) {
+            game.nnotes--;
+            game.notes[i] = game.notes[game.nnotes];
+            continue;
+        }
+        float t = (float)((double)elapsed / 1e9) / (float)((double)note.duration / 1e9);
+        float ease = t == 1.0f ? 1.0f : 1.0f - powf(2.0f, -5.0f * t);
+        note.pos.y -= 5.0f - 4.0f * ease;
+        i++;
+    }
+}

@@ -1,0 +1,25 @@
+// Breeding: crossover of two parents, mutation and the single-stat operators the shop sells.
+#pragma once
+
+#include "units/unit.h"
+
+struct Player;
+
+// Breeds the whole roster of one side into a new generation.
+void crossover_units(Player& player);
+// Replaces one roster unit by a mutated child of two parents of its tier.
+void recombine_unit(Unit& unit);
+// The child of a and b, before mutation.
+Unit crossover(Unit& a, Unit& b);
+// Random changes after crossover.
+void mutate(Unit& unit);
+bool characteristic_roll(bool big);
+
+void randomize_dmg_type(Unit& unit);
+void randomize_armor_type(Unit& unit);
+void randomize_armor(Unit& unit, bool big);
+void randomize_attack_radius(Unit& unit);
+void randomize_hp(Unit& unit, bool big);
+void randomize_spells(Unit& unit);
+// The shop's "Upgrade 1 random characteristic"; writes shop_rolled_name and shop_rolled_detail.
+void randomize_characteristic(Unit& unit);
