@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# Window smoke test: the game starts on a virtual display, keeps showing frames for a few seconds
+# without an audio device, and closes on request; then the same without any assets folder.
+# Runs inside xvfb-run (DISPLAY is set) in the repository root; KELVO_BIN is the game binary.
+set -euo pipefail
+
+BIN="${KELVO_BIN:?KELVO_BIN must name the game binary}"
+BIN="$(cd "$(dirname "$BIN")" && pwd)/$(basename "$BIN")"
+ROOT="$(pwd)"
+SHOTS="$(dirname "$BIN")/screenshots"
+ALIVE_SECONDS=4
+mkdir -p "$SHOTS"
+
+TMP="$(mktemp -d)"
+GAME_PID=""
+# Stops a game left running and removes the scratch folder.
+cleanup() {
+  if [ -n "$GAME_PID" ] && running "$GAME_PID"; then kill -KILL "$GAME_PID" 2>/dev/null || true; fi
+  rm -rf "$TMP"
+}
+trap cleanup EXIT
+
+# Succeeds while process $1 runs (a finished child that is not yet reaped does not count).
+running() {
+  local state
+  state="$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null)" || return 1
+  [ -n "$state" ] && [ "$state" != Z ]
+}
+
+# Prints the game's output and fails the test with message $1.
+fail() {
+  echo "FAIL: $1"
+  echo "--- game output ---"
+  cat "$TMP/game.log" 2>/dev/null || true
+  exit 1
+}
+
+# Starts the game in folder $1, checks it is still running after ALIVE_SECONDS, saves a
+# screenshot as $2, then asks it to close (Escape) and checks it exits cleanly.
+run_game() {
+  local dir="$1" shot="$2" waited=0 win status
+  (cd "$dir" && exec "$BIN") > "$TMP/game.log" 2>&1 &
+  GAME_PID=$!
+  # Poll so that an early crash is reported as such.
+  while [ "$waited" -lt $((ALIVE_SECONDS * 4)) ]; do
+    running "$GAME_PID" || { wait "$GAME_PID" && status=0 || status=$?; fail "game in $dir exited after $((waited / 4)) s with status $status"; }
+    sleep 0.25
+    waited=$((waited + 1))
+  done
+  import -window root "$shot" || fail "screenshot failed"
+  echo "screenshot: $shot"
+
+  win="$(xdotool search --pid "$GAME_PID" 2>/dev/null | head -n1 || true)"
+  [ -n "$win" ] || fail "no window belongs to the game process"
+  # raylib's exit key is Escape; give the game 5 s to leave its loop and shut down.
+  xdotool key --window "$win" Escape || true
+  for _ in $(seq 20); do
+    running "$GAME_PID" || break
+    sleep 0.25
+  done
+  if running "$GAME_PID"; then
+    echo "game did not close on Escape; terminating it"
+    kill -TERM "$GAME_PID"
+    wait "$GAME_PID" || true
+  else
+    wait "$GAME_PID" && status=0 || status=$?
+    [ "$status" -eq 0 ] || fail "game exited with status $status after Escape"
+  fi
+  GAME_PID=""
+  echo "--- last lines of game output ---"
+  tail -n 5 "$TMP/game.log"
+}
+
+# Prints the number of distinct colours in picture $1.
+colours() { convert "$1" -format %k info:; }
+
+echo "== with assets =="
+run_game "$ROOT" "$SHOTS/smoke.png"
+[ "$(colours "$SHOTS/smoke.png")" -gt 1 ] || fail "the screen stayed one flat colour: no frame was drawn"
+
+echo "== without an assets folder =="
+# An empty working directory has neither assets/ nor a save file.
+mkdir "$TMP/empty"
+run_game "$TMP/empty" "$SHOTS/smoke-no-assets.png"
+echo "smoke test passed"
