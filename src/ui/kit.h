@@ -1,6 +1,8 @@
 // The immediate-mode UI kit: canvas, text, buttons, banners, floating notes, icons, volume and quit.
 #pragma once
 
+#include <cstdint>
+
 #include "raylib.h"
 #include "ui/note.h"
 
@@ -13,6 +15,26 @@ struct ButtonConfig {
     Color border_color; // no default
     float width;        // before scaling; 0 = measured text width + 30
 };
+
+// A button resolved for one frame: where its box and text go, how it looks and whether it was clicked.
+struct ButtonLayout {
+    Rectangle rect;     // the button's box
+    Vector2 text_pos;   // top-left of the label
+    float text_size;
+    Color text_color;   // GRAY when disabled, else the configured colour (GOLD by default)
+    float scale;        // the resolved scale
+    bool hovered;
+    bool clicked;
+    float advance;      // how far the caller's pos moves down
+};
+
+// Resolves a button from its text, top-left, config, the mouse point and whether the left button
+// was pressed this frame; draws nothing.
+ButtonLayout button_layout(const char* text, Vector2 pos, ButtonConfig cfg, Vector2 mouse, bool pressed);
+// The banner text that is still shown at monotonic time now_ns, or null once its 3 seconds are over.
+const char* banner_text(const char* text, uint64_t set_time, uint64_t now_ns);
+// Text size of a floating note at game time `now`: 28 at its birth, growing to 40 at the end of its life.
+float note_text_size(const Note& note, uint64_t now);
 
 void draw_text(const char* text, float x, float y, float size, Color color);
 void draw_text(const char* text, Vector2 pos, float size, Color color);

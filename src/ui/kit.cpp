@@ -1,0 +1,166 @@
+// The UI kit: the 3840 x 2160 canvas, text on the one UI font, buttons, the warning and note
+// banners, floating-note drawing, icon cells and the always-present volume and quit buttons.
+#include "ui/kit.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "game/game.h"
+
+// Banners stay up for 3 seconds of real time after they were last set.
+static const uint64_t BANNER_NS = 2999999999ull;
+
+// Draws text in the UI font with its top-left at (x, y), no letter spacing.
+void draw_text(const char* text, float x, float y, float size, Color color) {
+    DrawTextEx(game.font, text, Vector2{x, y}, size, 0.0f, color);
+}
+
+// The same with a position vector.
+void draw_text(const char* text, Vector2 pos, float size, Color color) { draw_text(text, pos.x, pos.y, size, color); }
+
+// Width of `text` in the UI font at `size`, no letter spacing.
+float measure_text(const char* text, float size) { return MeasureTextEx(game.font, text, size, 0.0f).x; }
+
+// Draws text centred horizontally on pos.x, top at pos.y.
+void draw_text_centered(const char* text, Vector2 pos, float size, Color color) {
+    draw_text(text, pos.x - measure_text(text, size) / 2.0f, pos.y, size, color);
+}
+
+// The whole measured width is taken off pos.x, so the text ends there.
+void draw_text_centered(const char* text, Vector2& pos, Color color) {
+    float size = (float)game.font_size;
+    draw_text(text, pos.x - measure_text(text, size), pos.y, size, color);
+    pos.y += game.line_height;
+}
+
+// Resolves the defaults of the config, then the box, label and hover of a button; draws nothing.
+ButtonLayout button_layout(const char* text, Vector2 pos, ButtonConfig cfg, Vector2 mouse, bool pressed) {
+    ButtonLayout b;
+    float s = cfg.scale != 0.0f ? cfg.scale : 1.0f;
+    float f = cfg.font_size != 0.0f ? cfg.font_size : (float)game.font_size;
+    float w = cfg.width != 0.0f ? cfg.width : measure_text(text, f) + 30.0f;
+    b.scale = s;
+    b.rect = Rectangle{pos.x, pos.y, w * s, (20.0f + game.line_height) * s};
+    b.text_pos = Vector2{pos.x + 15.0f * s, pos.y + 15.0f * s};
+    b.text_size = f * s;
+    if (cfg.disabled) b.text_color = GRAY;
+    else b.text_color = cfg.text_color.a == 0 ? GOLD : cfg.text_color;
+    b.hovered = CheckCollisionPointRec(mouse, b.rect);
+    b.clicked = !cfg.disabled && b.hovered && pressed;
+    b.advance = 2.0f * game.line_height * s;
+    return b;
+}
+
+// Draws the box (with the hover look when the mouse is over it, even when disabled) and the label.
+bool draw_button(const char* text, Vector2& pos, ButtonConfig cfg) {
+    Vector2 mouse = game.in_ui ? game.ui_mouse : GetMousePosition();
+    ButtonLayout b = button_layout(text, pos, cfg, mouse, IsMouseButtonPressed(MOUSE_BUTTON_LEFT));
+    if (!b.hovered) {
+        DrawRectangleRec(b.rect, Fade(BLACK, 0.4f));
+        DrawRectangleLinesEx(b.rect, 2.0f, cfg.border_color);
+    } else {
+        float s = b.scale;
+        DrawRectangleRec(b.rect, Fade(BLACK, 0.25f));
+        DrawRectangleLinesEx(b.rect, 2.0f, ColorBrightness(cfg.border_color, -0.2f));
+        Rectangle inset{b.rect.x + 3.0f * s, b.rect.y + 3.0f * s, b.rect.width - 6.0f * s, b.rect.height - 6.0f * s};
+        DrawRectangleLinesEx(inset, 1.0f, ColorBrightness(cfg.border_color, 0.4f));
+    }
+    draw_text(text, b.text_pos, b.text_size, b.text_color);
+    pos.y += b.advance;
+    return b.clicked;
+}
+
+// Shows a text in the red warning banner for 3 seconds.
+void set_warning(const char* text) {
+    game.warning_text = text;
+    game.warning_time = monotonic_ns();
+}
+
+// Shows a text in the white note banner for 3 seconds.
+void set_note(const char* text) {
+    game.note_text = text;
+    game.note_time = monotonic_ns();
+}
+
+// A banner shows its text while at most 2,999,999,999 ns have passed since it was set.
+const char* banner_text(const char* text, uint64_t set_time, uint64_t now_ns) {
+    if (text == nullptr) return nullptr;
+    return now_ns - set_time <= BANNER_NS ? text : nullptr;
+}
+
+// One banner: a dark box sized to the text at 1.25 times the UI font size, the text 5 units inside.
+static void draw_banner(const char* text, float x, float y, Color color) {
+    float size = (float)(int)((float)game.font_size * 1.25f);
+    DrawRectangleRec(Rectangle{x, y, measure_text(text, size) + 10.0f, 1.5f * size}, Fade(BLACK, 0.4f));
+    draw_text(text, x + 5.0f, y + 5.0f, size, color);
+}
+
+// The warning sits in the lower left, the note with its top-left at the canvas centre.
+void draw_warning_and_note() {
+    uint64_t now = monotonic_ns();
+    if (const char* warning = banner_text(game.warning_text, game.warning_time, now))
+        draw_banner(warning, 100.0f, 2080.0f, RED);
+    if (const char* note = banner_text(game.note_text, game.note_time, now)) draw_banner(note, 1920.0f, 1080.0f, WHITE);
+}
+
+// The note grows linearly from 0.7 of the font size to the full size over its life.
+float note_text_size(const Note& note, uint64_t now) {
+    uint64_t elapsed = now - note.start_time;
+    float t = (float)((double)elapsed / 1e9) / (float)((double)note.duration / 1e9);
+    float f = (float)game.font_size;
+    return 0.7f * f + t * (f - 0.7f * f);
+}
+
+// Floating notes are drawn in battle-world coordinates, centred on their x.
+void draw_notes() {
+    for (int i = 0; i < game.nnotes; i++) {
+        const Note& note = game.notes[i];
+        draw_text_centered(note.text, note.pos, note_text_size(note, game.now), note.color);
+    }
+}
+
+// Draws cell (col, row) of the 128-pixel icon sheet as an icon_size square at pos.
+void draw_icon(int col, int row, Vector2 pos, Color tint) {
+    Rectangle source{(float)col * 128.0f, (float)row * 128.0f, 128.0f, 128.0f};
+    Rectangle dest{pos.x, pos.y, game.icon_size, game.icon_size};
+    DrawTexturePro(game.icons, source, dest, Vector2{0.0f, 0.0f}, 0.0f, tint);
+}
+
+// The canvas maps its 2160 units of height onto the window height, from the top-left corner.
+void begin_ui() {
+    game.ui_size = Vector2{3840.0f, 2160.0f};
+    Camera2D camera{};
+    camera.offset = Vector2{0.0f, 0.0f};
+    camera.target = Vector2{0.0f, 0.0f};
+    camera.rotation = 0.0f;
+    camera.zoom = (float)GetScreenHeight() / 2160.0f;
+    BeginMode2D(camera);
+    game.ui_mouse = GetScreenToWorld2D(GetMousePosition(), camera);
+    game.army_panel = Rectangle{0.0f, 0.0f, 0.27f * (float)GetScreenWidth(), 2160.0f};
+    game.in_ui = true;
+}
+
+// Adds the volume and quit buttons, then leaves the canvas.
+void end_ui() {
+    draw_volume_controls();
+    game.in_ui = false;
+    EndMode2D();
+}
+
+// "Mute"/"Unmute" in the top right corner and "Quit" in the bottom right, placed by the width of
+// their labels in raylib's default font.
+void draw_volume_controls() {
+    ButtonConfig cfg{1.0f, 0.0f, false, LIGHTGRAY, BLACK, 0.0f};
+    float volume = GetMasterVolume();
+    const char* label = volume != 0.0f ? "Mute" : "Unmute";
+    Vector2 pos{3830.0f - (float)MeasureText(label, game.font_size), 10.0f};
+    if (draw_button(label, pos, cfg)) {
+        printf("volume: %f\n", volume);
+        SetMasterVolume(volume != 0.0f ? 0.0f : 1.0f);
+    }
+    Vector2 quit_pos{3830.0f - (float)MeasureText("Quit", game.font_size), 2080.0f};
+    if (draw_button("Quit", quit_pos, cfg)) {
+        CloseWindow();
+        exit(0);
+    }
+}

@@ -1,0 +1,239 @@
+// The unit info panel: name, stats with their icons, spells with description boxes, price, and for
+// battlefield units their effects and target. Laid out into a fixed list of items, then drawn.
+#include "ui/unit_info.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "game/game.h"
+#include "ui/kit.h"
+
+float unit_info_width = 500.0f;
+float unit_spell_info_width = 600.0f;
+float unit_info_height_lines = 10.0f;
+
+// The layout of the panel being drawn; static so that drawing allocates nothing.
+static UnitInfoLayout frame_layout;
+
+// Which figure a description line shows.
+enum DescArg { ARG_NONE, ARG_POWER, ARG_POWER2, ARG_DURATION, ARG_SUFFIX, ARG_POWER_SUFFIX };
+
+struct DescLine {
+    const char* format;
+    DescArg arg;
+};
+
+// Up to three description lines per spell type; a null format is a missing line.
+static const DescLine spell_desc[SPELL_COUNT][3] = {
+    {{"???", ARG_NONE}, {nullptr, ARG_NONE}, {nullptr, ARG_NONE}},
+    {{"Heals ally for %.fhp%s", ARG_POWER_SUFFIX}, {nullptr, ARG_NONE}, {nullptr, ARG_NONE}},
+    {{"Slows enemy attack by %.f%%", ARG_POWER}, {"and movement speed by %.f%%", ARG_POWER2}, {nullptr, ARG_NONE}},
+    {{"Deals %.f/sec around target%s", ARG_POWER_SUFFIX}, {nullptr, ARG_NONE}, {nullptr, ARG_NONE}},
+    {{"Removes all effects%s", ARG_SUFFIX}, {"(including buffs)", ARG_NONE}, {nullptr, ARG_NONE}},
+    {{"Deals %.f damage per second", ARG_POWER}, {"over %.f secs", ARG_DURATION}, {nullptr, ARG_NONE}},
+    {{"Releases a fireball", ARG_NONE}, {"that deals %.f damage in an area", ARG_POWER}, {nullptr, ARG_NONE}},
+    {{"Protects an ally with a shield", ARG_NONE},
+     {"that absorbs %.f damage", ARG_POWER},
+     {"and lasts %.f seconds", ARG_DURATION}},
+    {{"Prevents enemy from using spells", ARG_NONE}, {"for %.f seconds", ARG_DURATION}, {nullptr, ARG_NONE}},
+    {{"Deals damage %.f in a area", ARG_POWER}, {"that also slows enemies", ARG_NONE}, {nullptr, ARG_NONE}},
+    {{"Protects an ally from negative spells", ARG_NONE}, {"for %.f seconds", ARG_DURATION}, {nullptr, ARG_NONE}},
+};
+
+// Name of a spell type, "???" for a value outside the catalogue.
+static const char* spell_name(int32_t type) {
+    return type >= 0 && type < SPELL_COUNT ? spell_info[type].name : "???";
+}
+
+// Takes the next item of the layout; a full layout hands out a scratch item that is never drawn.
+static InfoItem& next_item(UnitInfoLayout& out, int32_t kind) {
+    static InfoItem scratch;
+    InfoItem& item = out.nitems < MAX_INFO_ITEMS ? out.items[out.nitems++] : scratch;
+    item = InfoItem{};
+    item.kind = kind;
+    return item;
+}
+
+// Adds a filled box.
+static void add_fill(UnitInfoLayout& out, Rectangle rect, Color color) {
+    InfoItem& item = next_item(out, INFO_FILL);
+    item.rect = rect;
+    item.color = color;
+}
+
+// Adds one icon-sheet cell with its top-left at (x, y).
+static void add_icon(UnitInfoLayout& out, int col, int row, float x, float y) {
+    InfoItem& item = next_item(out, INFO_ICON);
+    item.rect = Rectangle{x, y, game.icon_size, game.icon_size};
+    item.icon_col = col;
+    item.icon_row = row;
+    item.color = WHITE;
+}
+
+// Adds a formatted text with its top-left at (x, y).
+__attribute__((format(printf, 6, 7))) static void add_text(UnitInfoLayout& out, float x, float y, float size,
+                                                           Color color, const char* format, ...) {
+    InfoItem& item = next_item(out, INFO_TEXT);
+    item.rect = Rectangle{x, y, 0.0f, 0.0f};
+    item.size = size;
+    item.color = color;
+    va_list args;
+    va_start(args, format);
+    vsnprintf(item.text, sizeof item.text, format, args);
+    va_end(args);
+}
+
+// " | Cooldown %.fs | Available%s" for a battlefield unit while SHIFT is held, else empty; the wait
+// is added once the spell has been cast.
+static void cooldown_suffix(char* out, size_t size, const Spell& spell, bool show) {
+    out[0] = '\0';
+    if (!show) return;
+    char wait[64] = "";
+    if (spell.cast_end_time != 0) {
+        float since_ms = (float)((double)(game.now - spell.cast_end_time) * 1e-6);
+        float left_ms = spell.cooldown_ms - since_ms;
+        if (left_ms < 0.0f) left_ms = 0.0f;
+        snprintf(wait, sizeof wait, " in %.fs", left_ms / 1000.0f);
+    }
+    snprintf(out, size, " | Cooldown %.fs | Available%s", spell.cooldown_ms / 1000.0f, wait);
+}
+
+// The description box of one spell with its left edge at bx: heading, description lines, cooldown.
+static void layout_spell_box(UnitInfoLayout& out, const Spell& spell, float bx, float top, bool show_cooldown) {
+    float L = game.line_height;
+    float F = (float)game.font_size;
+    float I = game.icon_size + 4.0f;
+    add_fill(out, Rectangle{bx, top, unit_spell_info_width, L * unit_info_height_lines}, Fade(BLACK, 0.8f));
+
+    const char* name = spell_name(spell.type);
+    float c = bx + 20.0f + measure_text(name, F) / 2.0f;
+    add_icon(out, spell.type - 1, 3, c - I / 2.0f, top + 20.0f);
+    add_text(out, c + I / 2.0f, top + 20.0f, F, PURPLE, "%s", name);
+
+    char suffix[96];
+    cooldown_suffix(suffix, sizeof suffix, spell, show_cooldown);
+    const DescLine* lines = spell_desc[spell.type > 0 && spell.type < SPELL_COUNT ? spell.type : 0];
+    float y = top + 20.0f + L;
+    for (int i = 0; i < 3 && lines[i].format != nullptr; i++) {
+        const char* format = lines[i].format;
+        float x = bx + 20.0f;
+        switch (lines[i].arg) {
+        case ARG_NONE: add_text(out, x, y, F, WHITE, "%s", format); break;
+        case ARG_POWER: add_text(out, x, y, F, WHITE, format, spell.power); break;
+        case ARG_POWER2: add_text(out, x, y, F, WHITE, format, spell.power2); break;
+        case ARG_DURATION: add_text(out, x, y, F, WHITE, format, spell.duration_ms / 1000.0f); break;
+        case ARG_SUFFIX: add_text(out, x, y, F, WHITE, format, suffix); break;
+        case ARG_POWER_SUFFIX: add_text(out, x, y, F, WHITE, format, spell.power, suffix); break;
+        }
+        y += L;
+    }
+    add_icon(out, 2, 2, bx + 20.0f, y);
+    add_text(out, bx + 20.0f + I, y, F, GRAY, "Cooldown: %.f sec", spell.cooldown_ms / 1000.0f);
+}
+
+// The lines of the panel in order, each one line height below the last; see draw_unit_info.
+void layout_unit_info(UnitInfoLayout& out, const Unit& unit, Vector2 pos, UnitInfoCfg cfg, bool shift) {
+    out.nitems = 0;
+    float L = game.line_height;
+    float F = (float)game.font_size;
+    float I = game.icon_size + 4.0f;
+    uint64_t now = game.now;
+
+    float top = pos.y < 1700.0f ? pos.y : 1700.0f;
+    add_fill(out, Rectangle{pos.x, top, unit_info_width, L * unit_info_height_lines}, Fade(BLACK, 0.8f));
+    float x0 = pos.x + 10.0f;
+    float x1 = x0 + I;
+    float y = top + 10.0f;
+
+    if (unit.tier != 0) add_text(out, x0, y, F, WHITE, "%.127s | Tier %d", unit.name, unit.tier);
+    else add_text(out, x0, y, F, WHITE, "%.127s", unit.name);
+    y += L;
+
+    if (cfg.in_battle) add_text(out, x1, y, F, RED, "Hp: %.f/%.f", unit.hp, unit.max_hp);
+    else add_text(out, x1, y, F, RED, "Hp: %.f", unit.max_hp);
+    y += L;
+
+    if (unit.max_mana != 0.0f && game.use_mana) {
+        if (cfg.in_battle) add_text(out, x1, y, F, BLUE, "Mana: %.f/%.f", unit.mana, unit.max_mana);
+        else add_text(out, x1, y, F, BLUE, "Mana: %.f", unit.max_mana);
+        y += L;
+    }
+
+    add_icon(out, unit.dmg_type, 1, x0, y);
+    add_text(out, x1, y, F, WHITE, "Dmg: %.f-%.f [%s]", unit.dmg_min, unit.dmg_max, dmg_type_names[unit.dmg_type]);
+    y += L;
+
+    add_icon(out, unit.armor_type, 0, x0, y);
+    add_text(out, x1, y, F, WHITE, "Armor: %d [%s] (-%.f%%)", unit.armor, armor_type_names[unit.armor_type],
+             100.0f * armor_reduction(unit.armor));
+    y += L;
+
+    if (shift) {
+        if (unit.attack_range == 0.0f) add_text(out, x1, y, F, GRAY, "Atk. Range: melee");
+        else add_text(out, x1, y, F, GRAY, "Atk. Range: %.f", unit.attack_range);
+        y += L;
+    }
+
+    add_text(out, x1, y, F, GRAY, "Atk. Speed: %.1f/sec", 1000.0f / unit.attack_interval_ms);
+    y += L;
+
+    float bx = pos.x + unit_info_width + 20.0f;
+    for (int i = 0; i < MAX_SPELLS; i++) {
+        const Spell& spell = unit.spells[i];
+        if (spell.type == SPELL_NONE) continue;
+        add_icon(out, spell.type - 1, 3, x0, y);
+        add_text(out, x1, y, F, PURPLE, "%s", spell_name(spell.type));
+        y += L;
+        if (!cfg.hide_spell_details) {
+            layout_spell_box(out, spell, bx, top, cfg.in_battle && shift);
+            bx += unit_spell_info_width + 20.0f;
+        }
+    }
+
+    add_text(out, x1, y, F, GOLD, "Cost: $%d", unit.cost);
+    y += L;
+
+    if (cfg.in_battle) {
+        for (int i = 0; i < MAX_EFFECTS; i++) {
+            const Effect& e = unit.effects[i];
+            if (!interval_running(now, e.start_time, e.spell.duration_ms)) continue;
+            uint64_t end = e.start_time + (uint64_t)(e.spell.duration_ms * 1000000.0f);
+            add_text(out, x0, y, F, PURPLE, "Effect %s [%.fs]", spell_name(e.spell.type), (double)(end - now) * 1e-9);
+            y += L;
+        }
+        if (unit.cast_target != nullptr) add_text(out, x0, y, F, WHITE, "Cast Target: %.127s", unit.cast_target->name);
+        else if (unit.target != nullptr) add_text(out, x0, y, F, WHITE, "Target: %.127s", unit.target->name);
+        else add_text(out, x0, y, F, WHITE, "No target");
+        y += L;
+    }
+
+    const Unit* inspected = game.inspected_unit;
+    const Unit* q = game.hovered_army_unit != nullptr ? game.hovered_army_unit : game.hovered_roster_unit;
+    if (inspected != nullptr && inspected != &unit && q != nullptr) {
+        float m = dmg_matrix[q->dmg_type][inspected->armor_type];
+        Color color = m > 1.0f ? GREEN : m < 1.0f ? RED : WHITE;
+        add_text(out, x0, y, F, color, "%s vs %s: %.f%%", dmg_type_names[q->dmg_type],
+                 armor_type_names[inspected->armor_type], 100.0f * m);
+        y += L;
+    }
+
+    if (!shift)
+        add_text(out, x0, top + L * unit_info_height_lines - L, 0.75f * F, GRAY, "Hold [SHIFT] to show more info");
+
+    out.end = Vector2{x0, y};
+}
+
+// Lays the panel out for the current SHIFT state and draws its items in order.
+Vector2 draw_unit_info(Unit& unit, Vector2 pos, UnitInfoCfg cfg) {
+    UnitInfoLayout& layout = frame_layout;
+    layout_unit_info(layout, unit, pos, cfg, IsKeyDown(KEY_LEFT_SHIFT));
+    for (int i = 0; i < layout.nitems; i++) {
+        const InfoItem& item = layout.items[i];
+        switch (item.kind) {
+        case INFO_FILL: DrawRectangleRec(item.rect, item.color); break;
+        case INFO_ICON: draw_icon(item.icon_col, item.icon_row, Vector2{item.rect.x, item.rect.y}, item.color); break;
+        case INFO_TEXT: draw_text(item.text, item.rect.x, item.rect.y, item.size, item.color); break;
+        }
+    }
+    return layout.end;
+}
