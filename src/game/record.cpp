@@ -9,7 +9,7 @@ Color default_bg_color;
 const char* save_game_path = "game.save";
 
 void reset_game() {
-    memset(&game, 0, sizeof(game));
+    memset((void*)&game, 0, sizeof(game)); // the record is plain data apart from its default values
     game.ticks = 0;
     game.font_size = 40;
     game.line_height = 40.0f;
