@@ -4,6 +4,7 @@
 #include "game/game.h"
 #include "ui/kit.h"
 
+// Appends a note stamped with the game clock; a full pool drops it.
 void add_note(Note note) {
     if (game.nnotes >= MAX_NOTES) return;
     note.start_time = game.now;
@@ -21,7 +22,8 @@ void update_notes() {
             game.notes[i] = game.notes[game.nnotes];
             continue;
         }
-        float t = (float)((double)elapsed / 1e9) / (float)((double)note.duration / 1e9);
+        // A zero-length note is at the end of its life at once (and never divides by zero).
+        float t = note.duration == 0 ? 1.0f : (float)((double)elapsed / 1e9) / (float)((double)note.duration / 1e9);
         float ease = t == 1.0f ? 1.0f : 1.0f - powf(2.0f, -5.0f * t);
         note.pos.y -= 5.0f - 4.0f * ease;
         i++;

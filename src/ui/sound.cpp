@@ -15,6 +15,7 @@ static bool slot_playing(int slot) {
     return alias.stream.buffer != nullptr && IsSoundPlaying(alias);
 }
 
+// Plays a sound through a free alias slot with a random pitch; at most seven plays of one sound at once.
 void play_sound(Sound sound, float volume, float pitch_variation) {
     int same = 0;
     int free_slot = -1;
@@ -44,6 +45,7 @@ void play_sound(Sound sound, float volume, float pitch_variation) {
     PlaySound(slot);
 }
 
+// Warns "Not enough money" and plays one of the two complaints, picked at random.
 void not_enough_money() {
     set_warning("Not enough money");
     int r = game_rand();
