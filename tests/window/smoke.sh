@@ -6,6 +6,7 @@ set -euo pipefail
 
 BIN="${KELVO_BIN:?KELVO_BIN must name the game binary}"
 BIN="$(cd "$(dirname "$BIN")" && pwd)/$(basename "$BIN")"
+CLOSE_WINDOW="${KELVO_CLOSE_WINDOW:?KELVO_CLOSE_WINDOW must name the window-closing helper}"
 ROOT="$(pwd)"
 SHOTS="$(dirname "$BIN")/screenshots"
 ALIVE_SECONDS=4
@@ -36,7 +37,7 @@ fail() {
 }
 
 # Starts the game in folder $1, checks it is still running after ALIVE_SECONDS, saves a
-# screenshot as $2, then asks it to close (Escape) and checks it exits cleanly.
+# screenshot as $2, then closes its window and checks it exits cleanly.
 run_game() {
   local dir="$1" shot="$2" waited=0 win status
   (cd "$dir" && exec "$BIN") > "$TMP/game.log" 2>&1 &
@@ -52,19 +53,19 @@ run_game() {
 
   win="$(xdotool search --pid "$GAME_PID" 2>/dev/null | head -n1 || true)"
   [ -n "$win" ] || fail "no window belongs to the game process"
-  # raylib's exit key is Escape; give the game 5 s to leave its loop and shut down.
-  xdotool key --window "$win" Escape || true
-  for _ in $(seq 20); do
+  # Close the window as its close button would; give the game 10 s to leave its loop and shut down.
+  "$CLOSE_WINDOW" "$win" || fail "could not send the close request"
+  for _ in $(seq 40); do
     running "$GAME_PID" || break
     sleep 0.25
   done
   if running "$GAME_PID"; then
-    echo "game did not close on Escape; terminating it"
+    echo "game did not close on the close request; terminating it"
     kill -TERM "$GAME_PID"
     wait "$GAME_PID" || true
   else
     wait "$GAME_PID" && status=0 || status=$?
-    [ "$status" -eq 0 ] || fail "game exited with status $status after Escape"
+    [ "$status" -eq 0 ] || fail "game exited with status $status after the close request"
   fi
   GAME_PID=""
   echo "--- last lines of game output ---"
