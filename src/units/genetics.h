@@ -13,7 +13,8 @@ void recombine_unit(Unit& unit);
 Unit crossover(Unit& a, Unit& b);
 // Random changes after crossover.
 void mutate(Unit& unit);
-bool characteristic_roll(bool big);
+// A stat factor: strong 1.05 to 1.30 (one draw), normal 0.8 to 1.3 (two draws).
+float characteristic_roll(bool big);
 
 void randomize_dmg_type(Unit& unit);
 void randomize_armor_type(Unit& unit);
