@@ -10,6 +10,7 @@ CLOSE_WINDOW="${KELVO_CLOSE_WINDOW:?KELVO_CLOSE_WINDOW must name the window-clos
 ROOT="$(pwd)"
 SHOTS="$(dirname "$BIN")/screenshots"
 ALIVE_SECONDS=4
+FIRST_FRAME_SECONDS=60
 mkdir -p "$SHOTS"
 
 TMP="$(mktemp -d)"
@@ -36,20 +37,43 @@ fail() {
   exit 1
 }
 
-# Starts the game in folder $1, checks it is still running after ALIVE_SECONDS, saves a
-# screenshot as $2, then closes its window and checks it exits cleanly.
+# Prints the number of distinct colours in picture $1.
+colours() { convert "$1" -format %k info:; }
+
+# Fails the test unless the game is still running; $1 says when.
+expect_running() {
+  local status
+  running "$GAME_PID" && return 0
+  wait "$GAME_PID" && status=0 || status=$?
+  fail "game exited $1 with status $status"
+}
+
+# Starts the game in folder $1 and waits (at most FIRST_FRAME_SECONDS, asset loading is slow on a
+# busy machine) until the screen shows a drawn frame; then checks the game keeps running for
+# ALIVE_SECONDS, saves a screenshot as $2 that must not be one flat colour, closes the window and
+# checks the game exits cleanly.
 run_game() {
-  local dir="$1" shot="$2" waited=0 win status
+  local dir="$1" shot="$2" ticks=0 win status
   (cd "$dir" && exec "$BIN") > "$TMP/game.log" 2>&1 &
   GAME_PID=$!
-  # Poll so that an early crash is reported as such.
-  while [ "$waited" -lt $((ALIVE_SECONDS * 4)) ]; do
-    running "$GAME_PID" || { wait "$GAME_PID" && status=0 || status=$?; fail "game in $dir exited after $((waited / 4)) s with status $status"; }
-    sleep 0.25
-    waited=$((waited + 1))
+  # The virtual screen is black until the first frame is drawn.
+  while :; do
+    expect_running "before it showed a frame"
+    import -window root "$TMP/probe.png" 2>/dev/null && [ "$(colours "$TMP/probe.png")" -gt 1 ] && break
+    [ "$ticks" -lt $((FIRST_FRAME_SECONDS * 2)) ] || fail "no frame drawn within $FIRST_FRAME_SECONDS s"
+    sleep 0.5
+    ticks=$((ticks + 1))
   done
+  echo "first frame after about $((ticks / 2)) s"
+  # Poll so that a crash is reported as such.
+  for _ in $(seq $((ALIVE_SECONDS * 4))); do
+    expect_running "while showing frames"
+    sleep 0.25
+  done
+  expect_running "while showing frames"
   import -window root "$shot" || fail "screenshot failed"
   echo "screenshot: $shot"
+  [ "$(colours "$shot")" -gt 1 ] || fail "the screen turned one flat colour"
 
   win="$(xdotool search --pid "$GAME_PID" 2>/dev/null | head -n1 || true)"
   [ -n "$win" ] || fail "no window belongs to the game process"
@@ -72,12 +96,8 @@ run_game() {
   tail -n 5 "$TMP/game.log"
 }
 
-# Prints the number of distinct colours in picture $1.
-colours() { convert "$1" -format %k info:; }
-
 echo "== with assets =="
 run_game "$ROOT" "$SHOTS/smoke.png"
-[ "$(colours "$SHOTS/smoke.png")" -gt 1 ] || fail "the screen stayed one flat colour: no frame was drawn"
 
 echo "== without an assets folder =="
 # An empty working directory has neither assets/ nor a save file.
