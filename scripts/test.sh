@@ -5,4 +5,6 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$ROOT/scripts/setup.sh"
 cd "$ROOT"
-exec ctest --test-dir build --output-on-failure
+# ctest itself runs on a virtual display too, so that GoogleTest cases which draw into a real
+# window run instead of skipping; each window test still starts its own display.
+exec xvfb-run -a -s "-screen 0 1920x1080x24" ctest --test-dir build --output-on-failure
