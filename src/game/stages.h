@@ -19,3 +19,16 @@ void next_round();
 void update_battle(float dt);
 void do_battle_stage(Duration frame_time);
 void record_battle(Player& winner);
+
+// The parts of the battle stage, callable without a window (tests and the simulator drive a battle
+// with them; do_battle_stage is these plus the drawing).
+// Records the result when a base has fallen (the human's first) and enters the post-battle stage;
+// true when it did.
+bool end_battle_if_decided();
+// One simulation step of step_dt: ticks, the game clock, then update_battle.
+void simulation_step();
+// This frame's steps: single steps even while paused, none while paused, else sim_speed steps.
+void run_battle_frame();
+// One headless battle step as the battle stage runs it: the fallen-base test, then one 1/60 s step.
+// False once the battle is over (the result is then recorded).
+bool battle_step();

@@ -1,0 +1,319 @@
+// The save file "game.save": a raw image of the battle results, the stage, the shop block and both
+// players. Saving never destroys the previous file; loading accepts only a whole, sound file.
+#include "game/save.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+#include <unistd.h>
+
+#include "game/game.h"
+#include "game/stages.h"
+#include "players/economy.h"
+
+// The shop block as it lies in the game record and in the file.
+struct ShopBlock {
+    Unit offers[SHOP_OFFERS];
+    int32_t choice;
+    Unit* shown_unit;
+    const char* rolled_name;
+    char rolled_detail[SHOP_DETAIL_SIZE];
+    int32_t action;
+    int32_t purchases;
+    int32_t max_purchases;
+    Unit* selected_unit;
+};
+
+static_assert(sizeof(ShopBlock) == SHOP_BLOCK_SIZE, "shop block size");
+static_assert(offsetof(ShopBlock, choice) == offsetof(Game, shop_choice) - offsetof(Game, shop_offers) &&
+                  offsetof(ShopBlock, shown_unit) == offsetof(Game, shop_shown_unit) - offsetof(Game, shop_offers) &&
+                  offsetof(ShopBlock, rolled_name) == offsetof(Game, shop_rolled_name) - offsetof(Game, shop_offers) &&
+                  offsetof(ShopBlock, rolled_detail) ==
+                      offsetof(Game, shop_rolled_detail) - offsetof(Game, shop_offers) &&
+                  offsetof(ShopBlock, action) == offsetof(Game, shop_action) - offsetof(Game, shop_offers) &&
+                  offsetof(ShopBlock, purchases) == offsetof(Game, shop_purchases) - offsetof(Game, shop_offers) &&
+                  offsetof(ShopBlock, max_purchases) ==
+                      offsetof(Game, shop_max_purchases) - offsetof(Game, shop_offers) &&
+                  offsetof(ShopBlock, selected_unit) ==
+                      offsetof(Game, shop_selected_unit) - offsetof(Game, shop_offers),
+              "shop block mirrors the game record");
+
+// The whole file, byte for byte.
+struct SaveImage {
+    int32_t battle_results[MAX_BATTLES];
+    int32_t battles;
+    int32_t stage;
+    ShopBlock shop;
+    Player player;
+    Player computer;
+};
+
+static_assert(sizeof(SaveImage) == SAVE_FILE_SIZE, "save file size");
+static_assert(offsetof(SaveImage, battles) == 8192 && offsetof(SaveImage, stage) == 8196 &&
+                  offsetof(SaveImage, shop) == 8200 && offsetof(SaveImage, player) == 26264 &&
+                  offsetof(SaveImage, computer) == 1041040,
+              "save file layout");
+
+// The file being loaded. The game record is touched only once the whole image has been accepted.
+static SaveImage image;
+
+// Bounds that a unit's figures are held to after a load. Ordinary play stays far inside them; with every
+// figure within them a unit's price (0.275 hp + mean damage + 20 armour + 3000 / interval + 1.5 mana
+// per spell) stays below 1.1e9, inside the int it is stored in, and every duration in nanoseconds
+// inside 64 bits.
+static const float FIGURE_LIMIT = 1e8f;
+static const int32_t ARMOR_LIMIT = 20000000;
+static const float MIN_INTERVAL_MS = 1e-5f;
+
+// Appends one block to the file; false when it was not written whole.
+static bool write_block(FILE* f, const void* data, size_t size) { return fwrite(data, 1, size, f) == size; }
+
+// Writes the image into "<path>.tmp" beside the save file and renames it over the old one, so a
+// failure at any point leaves the previous save as it was.
+void save_game() {
+    char temp_path[4096];
+    int length = snprintf(temp_path, sizeof temp_path, "%s.tmp", save_game_path);
+    FILE* f = length > 0 && (size_t)length < sizeof temp_path ? fopen(temp_path, "wb") : nullptr;
+    if (!f) {
+        fputs("Cannot open save file", stderr);
+        return;
+    }
+    bool ok = write_block(f, game.battle_results, sizeof game.battle_results) &&
+              write_block(f, &game.battles, sizeof game.battles) && write_block(f, &game.stage, sizeof game.stage) &&
+              write_block(f, &game.shop_offers, SHOP_BLOCK_SIZE) &&
+              write_block(f, &game.player, sizeof game.player) &&
+              write_block(f, &game.computer, sizeof game.computer);
+    ok = fflush(f) == 0 && ok;
+    ok = fsync(fileno(f)) == 0 && ok;
+    ok = fclose(f) == 0 && ok;
+    ok = ok && rename(temp_path, save_game_path) == 0;
+    if (!ok) {
+        remove(temp_path);
+        fputs("Cannot open save file", stderr);
+    }
+}
+
+// True when lo <= v <= hi.
+static bool in_range(int32_t v, int32_t lo, int32_t hi) { return v >= lo && v <= hi; }
+
+// Calls `f` on every float figure of a spell (const or not).
+template <class S, class F>
+static void for_each_spell_figure(S& s, F f) {
+    for (auto* v : {&s.power, &s.power2, &s.duration_ms, &s.area_radius, &s.mana_cost, &s.cast_time_ms,
+                    &s.cooldown_ms})
+        f(*v);
+}
+
+// Calls `f` on every float figure of a unit, its spells and its effects (const or not).
+template <class U, class F>
+static void for_each_figure(U& u, F f) {
+    for (auto* v : {&u.pos.x, &u.pos.y, &u.push.x, &u.push.y, &u.radius, &u.sight_range, &u.attack_range,
+                    &u.move_speed, &u.attack_interval_ms, &u.attack_delay_ms, &u.hp, &u.max_hp, &u.mana,
+                    &u.max_mana, &u.dmg_min, &u.dmg_max, &u.hp_regen, &u.mana_regen})
+        f(*v);
+    for (auto& s : u.spells) for_each_spell_figure(s, f);
+    for (auto& e : u.effects) {
+        for_each_spell_figure(e.spell, f);
+        f(e.absorbed);
+    }
+}
+
+// A spell whose type and target kind index the tables and whose durations are not negative.
+static bool spell_ok(const Spell& s) {
+    return in_range(s.type, SPELL_NONE, SPELL_COUNT - 1) && in_range(s.target_kind, 0, TARGET_ENEMY) &&
+           s.duration_ms >= 0 && s.cast_time_ms >= 0 && s.cooldown_ms >= 0;
+}
+
+// A unit whose fields that index tables or roster groups are in range, whose figures are all numbers
+// and whose times are not negative.
+static bool unit_ok(const Unit& u, int min_tier) {
+    if (!in_range(u.tier, min_tier, 3) || !in_range(u.dmg_type, 0, DMG_COUNT - 1) ||
+        !in_range(u.armor_type, 0, ARMOR_COUNT - 1))
+        return false;
+    if (!in_range(u.roster_slot, 0, MAX_ROSTER - 1) || !in_range(u.parent_a, 0, MAX_ROSTER - 1) ||
+        !in_range(u.parent_b, 0, MAX_ROSTER - 1))
+        return false;
+    bool numbers = true;
+    for_each_figure(u, [&numbers](float v) { numbers = numbers && std::isfinite(v); });
+    if (!numbers || u.attack_interval_ms < 0 || u.attack_delay_ms < 0) return false;
+    for (const Spell& s : u.spells) {
+        if (!spell_ok(s)) return false;
+    }
+    for (const Effect& e : u.effects) {
+        if (!spell_ok(e.spell)) return false;
+    }
+    return true;
+}
+
+// Holds a unit's figures, armour and attack interval to the bounds of a load.
+static void clamp_figures(Unit& u) {
+    for_each_figure(u, [](float& v) {
+        if (v > FIGURE_LIMIT) v = FIGURE_LIMIT;
+        if (v < -FIGURE_LIMIT) v = -FIGURE_LIMIT;
+    });
+    if (u.attack_interval_ms > 0 && u.attack_interval_ms < MIN_INTERVAL_MS) u.attack_interval_ms = MIN_INTERVAL_MS;
+    if (u.armor > ARMOR_LIMIT) u.armor = ARMOR_LIMIT;
+    if (u.armor < -ARMOR_LIMIT) u.armor = -ARMOR_LIMIT;
+}
+
+// Highest tier the progress schedule has unlocked once the unlocks of battles 0..b are applied.
+static int scheduled_tier(int b) { return b >= 5 ? 3 : b >= 2 ? 2 : 1; }
+
+// What is wrong with one side of the image, or null when nothing is. `applied` is the battle count
+// whose progress unlocks the side already holds.
+static const char* player_fault(const Player& p, int applied) {
+    if (!in_range(p.nroster, 0, MAX_ROSTER) || !in_range(p.nsaved, 0, MAX_ROSTER) ||
+        !in_range(p.nbanned, 0, MAX_ROSTER))
+        return "roster counts";
+    if (p.first_army_unit != 2 || !in_range(p.nunits, 2, MAX_UNITS)) return "unit count";
+    if (!in_range(p.nprojectiles, 0, MAX_PROJECTILES)) return "projectile count";
+    if (!in_range(p.army_size, 0, ARMY_ROWS * ARMY_COLS)) return "army size";
+    // Each unlocked tier brings four roster units; a roster that does not match its tiers would break
+    // the next unlock.
+    if (!in_range(p.max_tier, 1, 3) || !in_range(p.tier, 1, p.max_tier) || p.nroster != 4 * p.max_tier ||
+        p.max_tier < scheduled_tier(applied))
+        return "tiers";
+    for (int s = 0; s < MAX_ROSTER; s++) {
+        if (!unit_ok(p.roster[s], s < p.nroster ? 1 : 0) || !unit_ok(p.parents[s], 0)) return "roster unit";
+    }
+    for (int r = 0; r < ARMY_ROWS; r++) {
+        for (int c = 0; c < ARMY_COLS; c++) {
+            if (p.army[r][c].id != 0 && !unit_ok(p.army[r][c], 1)) return "army unit";
+        }
+    }
+    for (int i = 0; i < p.nunits; i++) {
+        if (!unit_ok(p.units[i], 0)) return "battle unit";
+    }
+    return nullptr;
+}
+
+// What is wrong with the loaded image, or null when it can be taken.
+static const char* image_fault() {
+    int32_t s = image.stage;
+    if (s != STAGE_FIRST_SETUP && s != STAGE_SETUP && s != STAGE_SHOP && s != STAGE_CROSSOVER && s != STAGE_MUTATION)
+        return "stage";
+    if (!in_range(image.battles, 0, MAX_BATTLES - 1)) return "battle count";
+    for (int32_t result : image.battle_results) {
+        if (!in_range(result, 0, 2)) return "battle results";
+    }
+    if (!in_range(image.shop.choice, 0, 3) || !in_range(image.shop.action, 0, 6)) return "shop";
+    for (const Unit& offer : image.shop.offers) {
+        if (!unit_ok(offer, 0)) return "shop offer";
+    }
+    // Between battles the last preparation was for the battle just fought; before one, for the next.
+    int applied = s == STAGE_FIRST_SETUP || s == STAGE_SETUP ? image.battles : image.battles - 1;
+    const char* fault = player_fault(image.player, applied);
+    return fault ? fault : player_fault(image.computer, applied);
+}
+
+// A bool read from the file as a byte: anything but 0 becomes true.
+static void repair_flag(bool& flag) {
+    unsigned char byte;
+    memcpy(&byte, &flag, 1);
+    byte = byte != 0;
+    memcpy(&flag, &byte, 1);
+}
+
+// Makes one unit record of the image safe to use at its place `home` in the game record: a
+// terminated name, figures within the bounds of a load, true booleans, and no reference into the
+// writer's memory: an owner or an effect's bearer that was set becomes `owner` or the record itself,
+// the other references are cleared.
+static void repair_unit(Unit& u, Unit& home, Player* owner) {
+    u.name[UNIT_NAME_SIZE - 1] = 0;
+    clamp_figures(u);
+    repair_flag(u.saved);
+    repair_flag(u.banned);
+    u.target = nullptr;
+    u.cast_target = nullptr;
+    u.casting_spell = nullptr;
+    if (u.owner) u.owner = owner;
+    for (Effect& e : u.effects) {
+        if (e.bearer) e.bearer = &home;
+    }
+}
+
+// The same for every unit record and projectile of one side, `live` being where it will be loaded.
+static void repair_player(Player& p, Player& live) {
+    p.name[PLAYER_NAME_SIZE - 1] = 0;
+    p.enemy = nullptr;
+    p.objective = nullptr;
+    for (int s = 0; s < MAX_ROSTER; s++) {
+        repair_unit(p.parents[s], live.parents[s], &live);
+        repair_unit(p.roster[s], live.roster[s], &live);
+    }
+    for (int r = 0; r < ARMY_ROWS; r++) {
+        for (int c = 0; c < ARMY_COLS; c++) repair_unit(p.army[r][c], live.army[r][c], &live);
+    }
+    for (int i = 0; i < MAX_UNITS; i++) repair_unit(p.units[i], live.units[i], &live);
+    for (Projectile& shot : p.projectiles) {
+        shot.source = nullptr;
+        shot.target = nullptr;
+    }
+}
+
+// The shop block's references and texts.
+static void repair_shop(ShopBlock& shop) {
+    for (int i = 0; i < SHOP_OFFERS; i++) repair_unit(shop.offers[i], game.shop_offers[i], nullptr);
+    shop.shown_unit = nullptr;
+    shop.rolled_name = nullptr;
+    shop.selected_unit = nullptr;
+    shop.rolled_detail[SHOP_DETAIL_SIZE - 1] = 0;
+}
+
+// Re-links one side's own references after a load and renews its roster numbering and costs.
+void load_player(Player& p) {
+    p.units[0].owner = &p;
+    p.base = &p.units[0];
+    p.tower = &p.units[1];
+    p.units[1].owner = &p;
+    prepare_roster(p);
+}
+
+// Reads the whole file into a buffer and takes it only when it is whole and sound; then no
+// reference read from it is ever followed, and a battle about to begin is prepared afresh.
+void load_game() {
+    FILE* f = fopen(save_game_path, "rb");
+    if (!f) {
+        fputs("Cannot open save file", stderr);
+        return;
+    }
+    size_t got = fread(&image, 1, sizeof image, f);
+    bool whole = got == sizeof image && fgetc(f) == EOF && !ferror(f);
+    fclose(f);
+    const char* fault = whole ? image_fault() : "size";
+    if (fault) {
+        fprintf(stderr, "Save file is damaged (%s)\n", fault);
+        return;
+    }
+
+    repair_shop(image.shop);
+    repair_player(image.player, game.player);
+    repair_player(image.computer, game.computer);
+
+    memcpy(game.battle_results, image.battle_results, sizeof game.battle_results);
+    game.battles = image.battles;
+    game.stage = (GameStage)image.stage;
+    memcpy((void*)&game.shop_offers, &image.shop, SHOP_BLOCK_SIZE);
+    memcpy((void*)&game.player, &image.player, sizeof(Player));
+    memcpy((void*)&game.computer, &image.computer, sizeof(Player));
+
+    load_player(game.player);
+    load_player(game.computer);
+    game.player.enemy = &game.computer;
+    game.computer.enemy = &game.player;
+    game.player.objective = &game.computer.units[1];
+    game.computer.objective = &game.player.units[1];
+
+    // The game's own pointers into the pools designate records that have just been replaced.
+    game.hovered_roster_unit = nullptr;
+    game.hovered_army_unit = nullptr;
+    game.dragged_roster_unit = nullptr;
+    game.dragged_army_unit = nullptr;
+    game.hovered_unit = nullptr;
+    game.inspected_unit = nullptr;
+    game.leader = nullptr;
+
+    // A battle about to begin starts from a fresh preparation, without applying the unlocks again.
+    if (game.stage == STAGE_SETUP || game.stage == STAGE_FIRST_SETUP) prepare_battle(true);
+}
