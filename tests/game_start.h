@@ -16,22 +16,10 @@
 
 namespace game_start {
 
-// Start-up steps 9 to 11 on a clean record: what the game holds when the title screen opens.
+// The windowless part of start-up on a clean record: what the game holds when the title opens.
 inline void new_game() {
     reset_game();
-    init_dmg_matrix();
-    game.computer.enemy = &game.player;
-    game.zoom_goal = 1.0f;
-    game.field_size = {6000, 1600};
-    game.player.tier = game.player.max_tier = 1;
-    game.computer.tier = game.computer.max_tier = 1;
-    game.player.enemy = &game.computer;
-    snprintf(game.player.name, sizeof game.player.name, "%s", "Player");
-    snprintf(game.computer.name, sizeof game.computer.name, "%s", "Computer");
-    game.player.color = {81, 15, 29, 255};
-    game.computer.color = {0, 82, 172, 255};
-    roll_units(3, false);
-    prepare_battle(false);
+    init_game_state();
 }
 
 // A side and the battle clock as prepare_battle leaves them.

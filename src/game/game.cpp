@@ -83,8 +83,12 @@ void init_game() {
     SetExitKey(0);
     InitAudioDevice();
     load_assets();
-    init_dmg_matrix();
+    init_game_state();
+    prev_frame_ns = monotonic_ns();
+}
 
+void init_game_state() {
+    init_dmg_matrix();
     game.computer.enemy = &game.player;
     game.zoom_goal = 1.0f;
     game.field_size = {6000, 1600};
@@ -97,7 +101,6 @@ void init_game() {
     game.computer.color = {0, 82, 172, 255};
     roll_units(3, false);
     prepare_battle(false);
-    prev_frame_ns = monotonic_ns();
 }
 
 void run_frame() {

@@ -177,5 +177,9 @@ void update_ui();
 // Start-up: window, audio, assets, damage matrix, both players and the first battle.
 void init_game();
 
+// The start-up steps that need no window: damage matrix, both players named, coloured and linked,
+// the seed-3 rosters and the first battle prepared. The title screen opens on this state.
+void init_game_state();
+
 // One frame of the loop: clocks, music, input, UI metrics, clear colour, the stage routine.
 void run_frame();
