@@ -129,6 +129,22 @@ TEST_F(Assets, EveryPictureExistsWithItsSizeAndDecodes) {
     EXPECT_TRUE(FileExists((DIR + "/DejaVuSerif.ttf").c_str())) << "the font is copied by scripts/setup.sh";
 }
 
+TEST_F(Assets, ChartCellsAreTintedByTheDamageMatrix) {
+    init_dmg_matrix();
+    Pixels p = load_pixels(DIR + "/dmg_armor_info.png");
+    ASSERT_EQ(p.w, art::CHART_W);
+    for (int d = 0; d < DMG_COUNT; d++)
+        for (int a = 0; a < ARMOR_COUNT; a++) {
+            SCOPED_TRACE(testing::Message() << dmg_type_names[d] << " vs " << armor_type_names[a]);
+            // A point inside the cell's box, left of its text: green when better, red when worse.
+            const Color& c = p.at((int)(art::CHART_X0 + a * art::CHART_CW + 24), (int)(art::CHART_TOP + d * art::CHART_RH + art::CHART_BH / 2));
+            float m = dmg_matrix[d][a];
+            if (m > 1) EXPECT_GT(c.g, c.r + 20);
+            else if (m < 1) EXPECT_GT(c.r, c.g + 20);
+            else EXPECT_NEAR(c.r, c.g, 6);
+        }
+}
+
 TEST_F(Assets, EverySoundIsAShortDistinct16BitWave) {
     std::vector<std::vector<unsigned char>> seen;
     for (const std::string& name : art::sound_names()) {

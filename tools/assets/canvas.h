@@ -433,6 +433,13 @@ inline Shape blob(V2 c, float r, float rough, uint32_t seed) {
             c.x - m, c.y - m, c.x + m, c.y + m};
 }
 
+// The shape flattened vertically around the height cy by the factor k (0 < k <= 1), as a round
+// thing lying on the ground looks in perspective.
+inline Shape squash(const Shape& a, float cy, float k) {
+    auto fa = a.f;
+    return {[=](V2 p) { return fa({p.x, cy + (p.y - cy) / k}) * k; }, a.x0, cy + (a.y0 - cy) * k, a.x1, cy + (a.y1 - cy) * k};
+}
+
 // A ring (annulus) of thickness t around radius r.
 inline Shape ring(V2 c, float r, float t) {
     return {[=](V2 p) { return std::fabs(len(p - c) - r) - t * 0.5f; }, c.x - r - t, c.y - r - t, c.x + r + t,

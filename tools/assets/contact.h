@@ -104,7 +104,7 @@ inline void composite(Canvas& cv, const UnitCells& cells, V2 c, int d, bool rang
 
 // Builds the contact sheet from the pictures in dir; missing pictures are skipped.
 inline Canvas make_contact_sheet(const std::string& dir, const Fonts& f) {
-    Canvas cv(2480, 6200, rgb(40, 36, 44));
+    Canvas cv(2480, 7200, rgb(40, 36, 44));
     Layout L{cv, f.small};
     Canvas units = load_canvas(dir + "/units.png");
     if (units.w == 2048) {

@@ -23,7 +23,7 @@
 namespace art {
 
 // Bump whenever the art or the sounds change, so that set-up regenerates existing asset folders.
-constexpr const char* ASSETS_VERSION = "kelvo-assets 1";
+constexpr const char* ASSETS_VERSION = "kelvo-assets 2";
 constexpr const char* STAMP_FILE = ".assets-version";
 constexpr const char* FONT_PATH = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 
@@ -148,6 +148,10 @@ inline int generate(const std::string& dir, bool force, int threads, int* made =
         return (int)todo.size();
     }
     Fonts fonts = load_fonts();
+    if (fonts.small.count == 0 || fonts.mid.count == 0 || fonts.big.count == 0) {
+        std::fprintf(stderr, "kelvo-assets: cannot read the font %s (package fonts-dejavu-core)\n", FONT_PATH);
+        return (int)todo.size();
+    }
     std::atomic<size_t> next{0};
     std::atomic<int> failed{0};
     std::mutex log;

@@ -35,18 +35,18 @@ inline bool make_floors(const std::array<std::string, 3>& paths) {
             float fine = 1 - smooth(0.0f, 0.05f, f4 - f3);
             // Blood pools in the low parts of a broad noise; the rock around them is stained.
             float low = fbm(fx / 420 + 7, fy / 420, 17, 4);
-            float pool = smooth(0.35f, 0.32f, low);
-            float near = smooth(0.46f, 0.34f, low);
-            Col stone = mix(rgb(34, 28, 30), rgb(84, 70, 64), rock * 0.85f + grain * 0.3f - 0.08f);
+            float pool = smooth(0.31f, 0.28f, low);
+            float near = smooth(0.42f, 0.3f, low);
+            Col stone = mix(rgb(24, 19, 21), rgb(66, 55, 51), rock * 0.85f + grain * 0.3f - 0.08f);
             // Each plate is lit a little differently, like uneven flagstones.
             stone = shade(stone, (0.9f + 0.2f * f1) * (1 - 0.18f * fine) * (1 - 0.55f * seam));
-            stone = mix(stone, rgb(58, 20, 20), near * 0.4f);
-            Col blood = mix(rgb(44, 3, 7), rgb(86, 8, 14), fbm(fx / 60, fy / 60, 19, 3));
+            stone = mix(stone, rgb(48, 16, 16), near * 0.4f);
+            Col blood = mix(rgb(34, 2, 5), rgb(70, 6, 11), fbm(fx / 60, fy / 60, 19, 3));
             Col c = mix(stone, blood, pool);
             c = shade(c, vign);
             base[(size_t)y * w + x] = c;
             float rim = pool * (1 - pool) * 4;
-            glowmap[(size_t)y * w + x] = vign * (seam * near * 0.55f + rim * 0.25f + pool * 0.08f);
+            glowmap[(size_t)y * w + x] = vign * (seam * near * 0.4f + rim * 0.18f + pool * 0.05f);
             ripple[(size_t)y * w + x] = pool * fbm(fx / 40, fy / 25, 20, 3);
         }
     // Full resolution: upscale, add the variant's glow and a fine grain, write each variant.

@@ -348,33 +348,35 @@ inline Canvas make_icons() {
 // ---- Damage-against-armour chart ---------------------------------------------------------------
 
 constexpr int CHART_W = 1640, CHART_H = 560;
+// Chart grid: first column's left edge, column width, first row's top, row step, cell box height.
+constexpr float CHART_X0 = 380, CHART_CW = 315, CHART_TOP = 140, CHART_RH = 82, CHART_BH = 72;
 
 // The chart: a title, armour types across, damage types down, each cell the multiplier in percent
 // read from dmg_matrix (init_dmg_matrix must have run), coloured by better / worse / equal.
 inline Canvas make_chart(const Font& big, const Font& mid, const Canvas& icons) {
     Canvas cv(CHART_W, CHART_H, rgb(16, 8, 14, 0.55f));
-    const float x0 = 380, cw = 315, top = 96, rh = 90;
-    text(cv, mid, "Damage vs Armor", 24, 22, rgb(255, 203, 0), 3);
+    const float x0 = CHART_X0, cw = CHART_CW, head = 76, top = CHART_TOP, rh = CHART_RH, bh = CHART_BH;
+    text(cv, mid, "Damage vs Armor", 24, 18, rgb(255, 203, 0), 3);
     for (int a = 0; a < ARMOR_COUNT; a++) {
         float cx = x0 + a * cw;
         float w = text_width(mid, armor_type_names[a]) + 50;
         float tx = cx + (cw - w) / 2;
-        cv.draw_scaled(crop(icons, a * ICELL, 0, ICELL, ICELL), tx, top + 14, 44, 44);
-        text(cv, mid, armor_type_names[a], tx + 50, top + 10, rgb(230, 230, 230), 2);
+        cv.draw_scaled(crop(icons, a * ICELL, 0, ICELL, ICELL), tx, head + 2, 44, 44);
+        text(cv, mid, armor_type_names[a], tx + 50, head, rgb(230, 230, 230), 2);
     }
     for (int d = 0; d < DMG_COUNT; d++) {
-        float y = top + rh * (d + 1) - 14;
-        cv.draw_scaled(crop(icons, d * ICELL, ICELL, ICELL, ICELL), 24, y + 18, 52, 52);
-        text(cv, big, dmg_type_names[d], 90, y + 14, rgb(235, 235, 235), 3);
+        float y = top + rh * d;
+        cv.draw_scaled(crop(icons, d * ICELL, ICELL, ICELL, ICELL), 24, y + 10, 52, 52);
+        text(cv, big, dmg_type_names[d], 90, y + 6, rgb(235, 235, 235), 3);
         for (int a = 0; a < ARMOR_COUNT; a++) {
             float m = dmg_matrix[d][a];
             Col c = m > 1.0f ? rgb(0, 228, 48) : (m < 1.0f ? rgb(230, 41, 55) : rgb(255, 255, 255));
             float cx = x0 + a * cw;
-            paint(cv, rbox({cx + cw / 2, y + rh / 2 + 4}, cw / 2 - 10, rh / 2 - 8, 12), flat(with_alpha(shade(c, 0.35f), 0.55f), 0));
+            paint(cv, rbox({cx + cw / 2, y + bh / 2}, cw / 2 - 10, bh / 2, 12), flat(with_alpha(shade(c, 0.35f), 0.55f), 0));
             char buf[16];
             std::snprintf(buf, sizeof buf, "%.0f%%", m * 100.0f);
             float w = text_width(big, buf);
-            text(cv, big, buf, cx + (cw - w) / 2, y + 14, c, 3);
+            text(cv, big, buf, cx + (cw - w) / 2, y + 6, c, 3);
         }
     }
     return cv;

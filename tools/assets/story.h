@@ -105,20 +105,47 @@ inline Shape demon_shape(V2 p, float s, float face, bool wings, float horns, flo
     return b;
 }
 
-// A cloaked human silhouette standing at p, height about 260 * s, facing right.
+// A cloaked human silhouette standing at p, height about 260 * s, facing right (left when
+// face < 0), the hood up or down.
 inline Shape human_shape(V2 p, float s, float face, bool hood) {
     auto P = [&](float x, float y) { return V2{p.x + x * s * face, p.y + y * s}; };
-    Shape b = poly({P(-30, -200), P(30, -200), P(70, 0), P(-70, 0)});
-    b = unite(b, ellipse(P(0, -222), 22 * s, 26 * s), 6 * s);
-    if (hood) b = unite(b, poly({P(-30, -210), P(-4, -262), P(28, -236), P(34, -190)}), 6 * s);
+    // Cloak from the shoulders flaring to a ragged hem, legs and boots below it.
+    Shape b = poly({P(-34, -196), P(34, -196), P(46, -150), P(64, -40), P(58, -26), P(40, -34), P(22, -22),
+                    P(0, -30), P(-22, -20), P(-44, -32), P(-62, -24), P(-60, -40), P(-44, -150)});
+    b = unite(b, taper(P(-16, -40), P(-20, -4), 11 * s, 9 * s), 4 * s);
+    b = unite(b, taper(P(16, -40), P(22, -4), 11 * s, 9 * s), 4 * s);
+    b = unite(b, ellipse(P(-18, -2), 16 * s, 7 * s), 3 * s);
+    b = unite(b, ellipse(P(26, -2), 16 * s, 7 * s), 3 * s);
+    b = unite(b, rbox(P(0, -190), 40 * s, 14 * s, 12 * s), 8 * s);
+    b = unite(b, ellipse(P(4, -226), 19 * s, 23 * s), 5 * s);
+    if (hood) b = unite(b, poly({P(-30, -200), P(-26, -242), P(-4, -262), P(22, -254), P(30, -226), P(24, -200)}), 8 * s);
     return b;
 }
 
-// Paints a silhouette in a dark colour with a rim of light around it.
-inline void silhouette(Canvas& cv, const Shape& s, Col body, Col rim, float rim_w = 3) {
-    Style st = flat(body, rim_w);
-    st.line = rim;
-    paint(cv, s, st);
+// Paints a silhouette: a dark body whose edges facing the light source glow in the rim colour,
+// with a thin rim line all round.
+inline void silhouette(Canvas& cv, const Shape& s, Col body, Col rim, float rim_w = 3, V2 light = {0, -1}) {
+    float grow = rim_w + 2, inner = rim_w * 5;
+    int x0 = std::max(0, (int)(s.x0 - grow)), y0 = std::max(0, (int)(s.y0 - grow));
+    int x1 = std::min(cv.w, (int)(s.x1 + grow)), y1 = std::min(cv.h, (int)(s.y1 + grow));
+    float ll = len(light);
+    V2 L = light * (1 / ll);
+    for (int y = y0; y < y1; y++)
+        for (int x = x0; x < x1; x++) {
+            V2 p = {x + 0.5f, y + 0.5f};
+            float d = s.f(p);
+            if (d > 1) continue;
+            float cover = sat(0.5f - d);
+            Col c = body;
+            if (d > -inner) {
+                float gx = s.f({p.x + 1, p.y}) - d, gy = s.f({p.x, p.y + 1}) - d, gl = std::sqrt(gx * gx + gy * gy);
+                float facing = gl > 1e-5f ? sat((gx * L.x + gy * L.y) / gl) : 0.0f;
+                float edge = 1 - sat(-d / inner);
+                float k = std::max(facing * edge * edge, sat(1 - (-d) / rim_w) * 0.7f);
+                c = mix(body, rim, k);
+            }
+            cv.blend(x, y, c, cover);
+        }
 }
 
 // A pair of glowing eyes.
@@ -129,7 +156,7 @@ inline void eyes(Canvas& cv, V2 p, float gap, float r, Col col) {
     }
 }
 
-// A branching glowing crack from a towards a point at angle a, length l, width w.
+// A branching glowing crack from a along angle ang, length l, opening to width w at its far end.
 inline void crack(Canvas& cv, Rng& r, V2 a, float ang, float l, float w, Col col, int depth) {
     std::vector<V2> pts = {a};
     V2 p = a;
@@ -139,7 +166,7 @@ inline void crack(Canvas& cv, Rng& r, V2 a, float ang, float l, float w, Col col
         p = p + dir(ang) * (l / n);
         pts.push_back(p);
     }
-    Shape s = stroke(pts, w, w * 0.2f);
+    Shape s = stroke(pts, w * 0.3f, w);
     // The glow first, then the bright core.
     for (size_t i = 0; i < pts.size(); i += 2) glow(cv, pts[i], w * 8, col, 0.25f);
     paint(cv, s, flat(mix(col, rgb(255, 230, 160), 0.4f), 0));
@@ -150,29 +177,46 @@ inline void crack(Canvas& cv, Rng& r, V2 a, float ang, float l, float w, Col col
         }
 }
 
-// Slide a1: the devil lies slain on the horizon; the world cracks open around it.
+// Slide a1: the devil lies slain on the horizon, a spear in its chest, one arm still raised; the
+// world cracks open around it.
 inline void pic_fallen_devil(Canvas& cv) {
-    sky(cv, rgb(20, 6, 10), rgb(120, 30, 20), rgb(40, 10, 10), 0.55f);
-    mist(cv, rgb(255, 110, 60), 0.25f, 260, 101, 80, 560);
-    glow(cv, {980, 560}, 700, rgb(255, 90, 40), 0.35f);
-    // The corpse: a colossal horned head and a shoulder and arm along the horizon.
-    Col body = rgb(16, 6, 8), rim = rgb(255, 120, 60);
-    Shape corpse = unite(ellipse({960, 560}, 620, 130), ellipse({620, 470}, 150, 120, -0.2f), 30);
-    corpse = unite(corpse, horn({560, 390}, {470, 250}, {560, 150}, 34));
-    corpse = unite(corpse, horn({690, 380}, {760, 250}, {700, 170}, 30));
-    corpse = unite(corpse, taper({1300, 520}, {1640, 470}, 60, 34), 20);
-    for (int k = 0; k < 4; k++) corpse = unite(corpse, horn({1620.0f, 470.0f + k * 8 - 12}, {1700.0f + k * 6, 440.0f + k * 14}, {1730.0f + k * 12, 520.0f + k * 10}, 12));
-    for (int k = 0; k < 5; k++) corpse = unite(corpse, horn({860.0f + k * 80, 470}, {880.0f + k * 80, 420}, {860.0f + k * 80, 380}, 16));
-    silhouette(cv, corpse, body, rim, 4);
-    glow(cv, {640, 460}, 40, rgb(255, 200, 80), 0.5f);
-    // The ground in front, split by glowing cracks running out from the body.
-    ridge(cv, 600, 14, 300, 102, rgb(24, 10, 10), rgb(150, 50, 30));
+    sky(cv, rgb(18, 6, 10), rgb(110, 28, 20), rgb(50, 14, 12), 0.55f);
+    mist(cv, rgb(255, 110, 60), 0.22f, 260, 101, 60, 560);
+    // A blood-red sun low behind the corpse.
+    glow(cv, {1020, 470}, 620, rgb(255, 90, 40), 0.45f);
+    paint(cv, circle({1020, 470}, 170), flat(rgb(255, 150, 90, 0.55f), 0));
+    Col body = rgb(14, 5, 7), rim = rgb(255, 130, 70);
+    // The head lies on the left, jaw agape, horns still up.
+    Shape corpse = unite(ellipse({470, 520}, 140, 100, -0.2f), poly({{360, 520}, {250, 560}, {270, 590}, {420, 600}}), 20);
+    corpse = unite(corpse, poly({{330, 600}, {220, 640}, {250, 600}}));
+    corpse = unite(corpse, horn({500, 440}, {470, 300}, {580, 220}, 34));
+    corpse = unite(corpse, horn({420, 450}, {330, 350}, {380, 260}, 30));
+    // The long body with a ridge of spines and ribs.
+    corpse = unite(corpse, ellipse({900, 575}, 420, 80), 40);
+    corpse = unite(corpse, ellipse({1340, 590}, 260, 55), 40);
+    for (int k = 0; k < 7; k++) corpse = unite(corpse, horn({660.0f + k * 90, 520}, {680.0f + k * 90, 470}, {650.0f + k * 92, 420 - (k % 2) * 20.0f}, 16));
+    // The arm raised to the sky, claws spread.
+    V2 sh = {760, 520}, el = {840, 330}, hand = {780, 170};
+    corpse = unite(corpse, taper(sh, el, 46, 34), 16);
+    corpse = unite(corpse, taper(el, hand, 34, 26), 12);
+    for (int k = 0; k < 4; k++) corpse = unite(corpse, horn(hand + V2{-20.0f + k * 14, 0}, hand + V2{-50.0f + k * 30, -60}, hand + V2{-60.0f + k * 44, -120 + std::fabs(k - 1.5f) * 20}, 10));
+    // A torn wing behind.
+    corpse = unite(corpse, poly({{1000, 540}, {1200, 200}, {1230, 330}, {1330, 260}, {1320, 400}, {1430, 380}, {1360, 540}}));
+    silhouette(cv, corpse, body, rim, 3, {0.4f, -1});
+    // The spear that slew it, still in its chest.
+    silhouette(cv, capsule({1080, 560}, {1330, 120}, 8), rgb(30, 26, 30), rgb(255, 240, 200), 2, {0.4f, -1});
+    glow(cv, {1330, 120}, 60, rgb(255, 240, 200), 0.8f);
+    glow(cv, {440, 520}, 26, rgb(255, 200, 80), 0.6f);
+    // The ground in front, split by glowing cracks that open towards the viewer.
+    ridge(cv, 630, 10, 300, 102, rgb(26, 10, 10), rgb(150, 50, 30));
     Rng r(103);
-    for (int k = 0; k < 9; k++) {
-        V2 a = {r.range(500, 1500), 610};
-        crack(cv, r, a, PI / 2 + r.range(-0.9f, 0.9f), r.range(250, 480), 7, rgb(255, 70, 30), 2);
+    for (int k = 0; k < 10; k++) {
+        float x = 300 + k * 140.0f + r.range(-40, 40);
+        V2 a = {x, 640};
+        float ang = std::atan2(1080 - 640.0f, (x - 960) * 1.6f);
+        crack(cv, r, a, ang, r.range(300, 520), 4 + k % 3 * 2, rgb(255, 70, 30), 2);
     }
-    embers(cv, r, 60, 0, 200, PIC_W, 800, rgb(255, 120, 50));
+    embers(cv, r, 70, 0, 150, PIC_W, 820, rgb(255, 120, 50));
     vignette(cv, 0.7f);
 }
 
@@ -242,50 +286,61 @@ inline void pic_body_in_cracks(Canvas& cv) {
     vignette(cv, 0.8f);
 }
 
-// Slide a3: the blood pours down into the cracks.
+// Slide a3: blood falls from above onto cracked ground and runs out into the cracks.
 inline void pic_blood_flows(Canvas& cv) {
-    sky(cv, rgb(16, 6, 8), rgb(40, 14, 14), rgb(12, 4, 5), 0.45f);
-    mist(cv, rgb(120, 30, 30), 0.2f, 240, 301, 0, 700);
-    // Rock walls on both sides with a deep chasm between.
-    for (int y = 0; y < PIC_H; y++)
+    sky(cv, rgb(14, 4, 6), rgb(46, 14, 14), rgb(20, 6, 6), 0.3f);
+    mist(cv, rgb(140, 40, 30), 0.2f, 240, 301, 0, 330);
+    const float hz = 300; // horizon
+    // The ground in perspective: plates of rock split by cracks; near the fall the cracks run with
+    // blood, further out they are dark.
+    for (int y = (int)hz + 1; y < PIC_H; y++) {
+        float z = 300.0f / (y - hz);
         for (int x = 0; x < PIC_W; x++) {
-            float n = fbm(y / 120.0f, x / 200.0f, 302, 5);
-            float left = 520 + 260 * (n - 0.5f) - y * 0.15f, right = 1400 + 260 * (fbm(y / 120.0f, 9, 303, 5) - 0.5f) + y * 0.15f;
-            float k = smooth(left + 2, left - 2, (float)x) + smooth(right - 2, right + 2, (float)x);
-            if (k <= 0) continue;
-            float tex = fbm(x / 50.0f, y / 50.0f, 304, 4);
-            Col c = mix(rgb(30, 16, 16), rgb(70, 40, 36), tex);
-            float edge = std::min(std::fabs(x - left), std::fabs(x - right));
-            c = mix(c, rgb(200, 60, 40), 0.5f * smooth(30, 0, edge));
-            cv.blend(x, y, c, sat(k));
+            float gx = (x - 960) * z / 400.0f, gy = z * 3.0f;
+            float f1, f2;
+            worley(gx * 1.3f + 0.4f * fbm(gx, gy, 306, 2), gy * 1.3f, 305, f1, f2);
+            float w = 0.05f + 0.02f / z;
+            float seam = 1 - smooth(0.0f, w, f2 - f1);
+            // Distance on the ground from where the blood lands, roughened.
+            float dx = gx, dy = gy - 2.2f;
+            float dist = std::sqrt(dx * dx + dy * dy * 2.5f) + 0.6f * (fbm(gx * 2, gy * 2, 307, 3) - 0.5f);
+            float wet = smooth(2.6f, 1.2f, dist);
+            float tex = fbm(gx * 6, gy * 6, 308, 3);
+            Col rock = mix(rgb(40, 28, 28), rgb(86, 64, 58), tex);
+            rock = shade(rock, 1 - 0.55f * smooth(1.0f, 6.0f, z) * 0.8f);
+            Col blood = mix(rgb(120, 6, 14), rgb(220, 30, 30), smooth(0.5f, 1.0f, seam) * (1 - smooth(0.0f, 2.5f, dist)));
+            Col c = mix(rock, mix(rgb(10, 4, 4), blood, wet), seam);
+            c = mix(c, rgb(90, 8, 14), smooth(0.7f, 0.2f, dist)); // the pool where it lands
+            c = shade(c, 1 - 0.6f * smooth(2.0f, 9.0f, z));     // distance fades to dark
+            cv.at(x, y) = {c.r, c.g, c.b, 1};
         }
-    // Falls of blood over the walls into the chasm.
-    Rng r(305);
-    for (int k = 0; k < 7; k++) {
-        float x = k < 4 ? r.range(300, 560) : r.range(1360, 1620);
-        float x2 = k < 4 ? x + r.range(60, 200) : x - r.range(60, 200);
-        std::vector<V2> pts = bezier({x, -20}, {x, 300}, {x2, r.range(600, 900)}, 16);
-        Style b = flat(rgb(150, 10, 16), 3);
-        b.fill2 = rgb(90, 4, 10);
-        b.line = rgb(40, 0, 4);
-        b.bevel = 10;
-        b.spec = 0.8f;
-        paint(cv, stroke(pts, r.range(14, 30), r.range(8, 14)), b);
     }
-    // A river of blood down the chasm.
-    std::vector<V2> river = bezier({960, -40}, {860, 500}, {980, 1100}, 20);
-    glow(cv, {930, 600}, 500, rgb(200, 20, 20), 0.35f);
-    Style rv = flat(rgb(170, 12, 18), 4);
-    rv.fill2 = rgb(110, 6, 12);
-    rv.line = rgb(50, 0, 4);
-    rv.bevel = 30;
-    rv.spec = 0.9f;
-    paint(cv, stroke(river, 70, 180), rv);
-    for (int k = 0; k < 40; k++) {
-        V2 p = {r.range(820, 1100), r.range(0, 1000)};
-        paint(cv, circle(p, r.range(3, 9)), flat(rgb(220, 30, 30), 2));
+    // The fall of blood from above, splashing where it lands.
+    glow(cv, {960, 700}, 520, rgb(255, 40, 30), 0.35f);
+    Style fall = flat(rgb(170, 12, 20), 3);
+    fall.fill2 = rgb(110, 6, 12);
+    fall.line = rgb(50, 0, 4);
+    fall.bevel = 24;
+    fall.spec = 0.9f;
+    Style pool = flat(rgb(150, 10, 18, 0.9f), 0);
+    pool.fill2 = rgb(90, 4, 10, 0.9f);
+    paint(cv, squash(blob({960, 706}, 300, 0.15f, 310), 706, 0.2f), pool);
+    Rng r(309);
+    for (int k = 0; k < 6; k++) {
+        float rr = 60 + k * 38.0f;
+        paint(cv, cut(ellipse({960, 706}, rr, rr * 0.16f), ellipse({960, 706}, rr - 3, rr * 0.16f - 2)), flat(rgb(255, 110, 100, 0.35f - k * 0.04f), 0));
     }
-    vignette(cv, 0.75f);
+    paint(cv, stroke(bezier({940, -30}, {930, 340}, {960, 650}, 16), 56, 80), fall);
+    for (int k = 0; k < 3; k++) paint(cv, stroke(bezier({904.0f + k * 36, -30}, {890.0f + k * 44, 320}, {926.0f + k * 36, 680}, 12), 5, 9), flat(rgb(230, 60, 60, 0.45f), 0));
+    for (int k = 0; k < 60; k++) {
+        float a = r.range(PI * 1.05f, PI * 1.95f);
+        V2 p = V2{960, 690} + V2{std::cos(a) * r.range(90, 320), std::sin(a) * r.range(20, 200)};
+        Style drop = flat(rgb(200, 20, 26), 0);
+        drop.bevel = 4;
+        drop.spec = 0.8f;
+        paint(cv, circle(p, r.range(3, 9)), drop);
+    }
+    vignette(cv, 0.6f);
 }
 
 // Slide a4: life stirs in a pool of blood: eggs, bubbles and small creatures crawling out.
@@ -363,45 +418,77 @@ inline void pic_demon_army(Canvas& cv) {
     vignette(cv, 0.6f);
 }
 
-// Slide a6: the spy: a man behind a demon lord's mask on a throne of rock, imps bowing to him.
+// A small imp bowing low with its head towards x + dir * 60, drawn at scale s.
+inline Shape bowing_imp(V2 p, float s, float dir) {
+    auto P = [&](float x, float y) { return V2{p.x + x * s * dir, p.y + y * s}; };
+    // Hunched back with a ridge of spikes, head low to the ground, arms stretched forward.
+    Shape imp = ellipse(P(0, -36), 58 * s, 34 * s, dir * 0.25f);
+    for (int k = 0; k < 4; k++) imp = unite(imp, horn(P(-40.0f + k * 22, -58 + std::fabs(k - 1.5f) * 6), P(-48.0f + k * 22, -80), P(-60.0f + k * 22, -88), 6 * s));
+    imp = unite(imp, ellipse(P(60, -16), 26 * s, 20 * s), 8 * s);
+    imp = unite(imp, horn(P(62, -30), P(46, -44), P(26, -42), 6 * s));
+    imp = unite(imp, taper(P(30, -16), P(96, 0), 11 * s, 7 * s), 5 * s);
+    for (int k = 0; k < 3; k++) imp = unite(imp, horn(P(92, -2), P(104, -4.0f + k * 3), P(114, 4.0f + k * 2), 3 * s));
+    imp = unite(imp, taper(P(-30, -20), P(-46, 0), 16 * s, 10 * s), 5 * s);
+    imp = unite(imp, stroke(bezier(P(-52, -30), P(-120, -20), P(-110, -70)), 5 * s, 2 * s));
+    imp = unite(imp, poly({P(-110, -70), P(-124, -86), P(-98, -82)}));
+    return imp;
+}
+
+// Slide a6: the spy: a man holding up a demon lord's mask before a throne of bones; his shadow on
+// the wall is a horned giant, and the lesser imps bow to him.
 inline void pic_spy(Canvas& cv) {
-    sky(cv, rgb(14, 6, 10), rgb(50, 14, 20), rgb(20, 6, 8), 0.5f);
+    sky(cv, rgb(16, 6, 10), rgb(56, 16, 20), rgb(22, 6, 8), 0.55f);
     cave_frame(cv, rgb(20, 12, 12), rgb(140, 40, 30), 601, 0.6f, 0.75f, 0.45f);
-    glow(cv, {960, 360}, 520, rgb(255, 60, 30), 0.35f);
-    // Throne of rock and bone.
+    glow(cv, {960, 420}, 560, rgb(255, 60, 30), 0.35f);
+    // The shadow the disguise throws on the wall: a winged demon lord.
+    Shape shade_lord = demon_shape({760, 800}, 2.7f, 1, true, 1.2f, 0.5f);
+    paint(cv, shade_lord, flat(rgb(8, 0, 2, 0.8f), 0));
+    // Throne of bones.
+    Style b = bone();
+    b.outline = 5;
+    b.fill = rgb(200, 184, 156);
+    for (int k = 0; k < 7; k++) {
+        float x = 820 + k * 46.0f, top = 230 + std::fabs(k - 3.0f) * 30;
+        paint(cv, horn({x, 660}, {x + (k - 3) * 6.0f, (top + 660) / 2}, {x + (k - 3) * 14.0f, top}, 20), b);
+    }
+    paint(cv, ellipse({958, 260}, 48, 42), b);
+    for (int k = -1; k <= 1; k += 2) {
+        paint(cv, ellipse({958 + k * 18.0f, 258}, 12, 10), flat(rgb(20, 6, 6), 0));
+        paint(cv, horn({958 + k * 40.0f, 240}, {958 + k * 120.0f, 190}, {958 + k * 110.0f, 100}, 16), b);
+    }
     Style rock = skin(rgb(60, 40, 38), 602);
     rock.outline = 4;
-    paint(cv, poly({{760, 720}, {790, 260}, {860, 330}, {960, 220}, {1060, 330}, {1130, 260}, {1160, 720}}), rock);
-    for (int k = -1; k <= 1; k += 2) paint(cv, horn({960 + k * 150.0f, 300}, {960 + k * 230.0f, 200}, {960 + k * 170.0f, 120}, 24), bone());
-    // The spy: a cloaked man, his real face lit, holding up a horned demon mask.
-    Shape man = human_shape({960, 700}, 1.6f, 1, true);
-    silhouette(cv, man, rgb(24, 14, 18), rgb(255, 140, 80), 4);
-    paint(cv, ellipse({962, 356}, 24, 30), skin(rgb(220, 170, 140), 603));
-    paint(cv, ellipse({972, 350}, 4, 3), flat(rgb(40, 30, 30), 0));
-    // The mask, held at arm's length.
-    paint(cv, capsule({1000, 480}, {1110, 430}, 14), flat(rgb(24, 14, 18), 3));
-    Style mask = skin(rgb(170, 30, 30), 604);
+    paint(cv, ellipse({960, 700}, 330, 60), rock);
+    // The spy, hood down, his face lit, the mask raised in his right hand.
+    Shape man = human_shape({930, 690}, 1.7f, 1, false);
+    man = unite(man, taper({960, 380}, {1040, 420}, 16, 12), 6);
+    man = unite(man, taper({1040, 420}, {1080, 350}, 12, 10), 6);
+    silhouette(cv, man, rgb(26, 16, 20), rgb(255, 150, 90), 3, {0.3f, -1});
+    Style face = skin(rgb(226, 180, 150), 603);
+    face.outline = 3;
+    paint(cv, ellipse({938, 305}, 26, 33), face);
+    paint(cv, ellipse({952, 300}, 5, 3), flat(rgb(40, 30, 30), 0));
+    paint(cv, stroke({{944, 290}, {958, 292}}, 2, 2), flat(rgb(60, 36, 30), 0));
+    paint(cv, stroke({{950, 322}, {960, 320}}, 1.5f, 1.5f), flat(rgb(120, 60, 50), 0));
+    paint(cv, unite(ellipse({928, 286}, 30, 18, -0.3f), ellipse({914, 300}, 14, 22)), flat(rgb(50, 30, 24), 2));
+    Style mask = skin(rgb(180, 30, 30), 604);
     mask.outline = 5;
     mask.spec = 0.6f;
-    V2 m = {1150, 380};
+    V2 m = {1110, 300};
     paint(cv, horn(m + V2{-30, -50}, m + V2{-70, -120}, m + V2{-40, -170}, 16), bone());
     paint(cv, horn(m + V2{30, -50}, m + V2{70, -120}, m + V2{40, -170}, 16), bone());
-    paint(cv, unite(ellipse(m, 70, 80), poly({m + V2{-50, 30}, m + V2{50, 30}, m + V2{0, 120}}), 12), mask);
+    paint(cv, unite(ellipse(m, 66, 76), poly({m + V2{-48, 30}, m + V2{48, 30}, m + V2{0, 116}}), 12), mask);
     for (int k = -1; k <= 1; k += 2) {
         paint(cv, ellipse(m + V2{k * 26.0f, -10}, 16, 9, k * 0.3f), flat(rgb(10, 0, 0), 0));
-        glow(cv, m + V2{k * 26.0f, -10}, 30, rgb(255, 200, 60), 0.7f);
+        glow(cv, m + V2{k * 26.0f, -10}, 34, rgb(255, 200, 60), 0.8f);
     }
-    // Imps bowing in front, on both sides.
-    Rng r(605);
+    for (int k = 0; k < 4; k++) paint(cv, poly({m + V2{-24.0f + k * 16, 40}, m + V2{-14.0f + k * 16, 40}, m + V2{-19.0f + k * 16, 64}}), bone());
+    // Imps bowing on both sides.
     for (int k = 0; k < 6; k++) {
         float side = k < 3 ? -1.0f : 1.0f;
-        float x = 960 + side * (300 + (k % 3) * 170.0f), y = 760 + (k % 3) * 20.0f;
-        Shape imp = ellipse({x, y - 40}, 60, 40, side * 0.3f);
-        imp = unite(imp, ellipse({x - side * 60, y - 30}, 30, 26), 8);
-        imp = unite(imp, horn({x - side * 66, y - 50}, {x - side * 80, y - 80}, {x - side * 60, y - 100}, 8));
-        imp = unite(imp, taper({x + side * 40, y - 30}, {x + side * 60, y}, 14, 10), 6);
-        silhouette(cv, imp, rgb(20, 6, 8), rgb(255, 100, 60), 3);
-        glow(cv, {x - side * 74, y - 30}, 12, rgb(255, 220, 80), 0.8f);
+        float x = 960 + side * (330 + (k % 3) * 170.0f), y = 790 + (k % 3) * 16.0f;
+        silhouette(cv, bowing_imp({x, y}, 1.0f - (k % 3) * 0.1f, -side), rgb(20, 6, 8), rgb(255, 100, 60), 3, {-side, -1});
+        glow(cv, {x - side * 68, y - 26}, 12, rgb(255, 220, 80), 0.8f);
     }
     vignette(cv, 0.6f);
 }
@@ -482,13 +569,13 @@ inline void pic_reflection(Canvas& cv) {
     // Pool of blood across the lower half.
     Style pool = flat(rgb(90, 6, 12), 0);
     pool.fill2 = rgb(40, 2, 6);
-    paint(cv, rbox({960, 820}, 1100, 220, 0), pool);
+    paint(cv, rbox({960, 800}, 1100, 240, 0), pool);
     // The man kneels at the edge...
-    Shape man = human_shape({960, 590}, 1.3f, 1, true);
+    Shape man = human_shape({960, 566}, 1.3f, 1, true);
     silhouette(cv, man, rgb(26, 16, 20), rgb(230, 150, 120), 4);
     // ...and the blood mirrors a horned demon with burning eyes.
-    Shape ghost = demon_shape({960, 620}, 1.3f, 1, true, 1.0f);
-    int y0 = 620;
+    Shape ghost = demon_shape({960, 566}, 1.3f, 1, true, 1.0f);
+    int y0 = 566;
     for (int y = y0; y < PIC_H; y++)
         for (int x = 560; x < 1360; x++) {
             float wob = 4 * std::sin(y * 0.08f + x * 0.01f);
@@ -497,10 +584,10 @@ inline void pic_reflection(Canvas& cv) {
             cv.blend(x, y, rgb(10, 0, 2), k);
             if (d > -4 && d < 3) cv.add(x, y, rgb(255, 60, 40), 0.4f * (1 - (y - y0) / 460.0f));
         }
-    eyes(cv, {960 + 8 * 1.3f, 620 + 252 * 1.3f}, 22, 5, rgb(255, 200, 60));
+    eyes(cv, {960 + 8 * 1.3f, 566 + 252 * 1.3f}, 22, 5, rgb(255, 200, 60));
     for (int k = 0; k < 6; k++) {
         float rr = 140 + k * 70.0f;
-        paint(cv, cut(ellipse({960, 640}, rr, rr * 0.12f), ellipse({960, 640}, rr - 3, rr * 0.12f - 2)), flat(rgb(255, 100, 90, 0.35f - k * 0.05f), 0));
+        paint(cv, cut(ellipse({960, 586}, rr, rr * 0.12f), ellipse({960, 586}, rr - 3, rr * 0.12f - 2)), flat(rgb(255, 100, 90, 0.35f - k * 0.05f), 0));
     }
     vignette(cv, 0.6f);
 }
@@ -578,12 +665,10 @@ inline void pic_new_boss(Canvas& cv) {
     // Skulls at his feet and small demons bowing.
     Rng r(1203);
     for (int k = 0; k < 8; k++) {
-        float x = 260 + k * 200.0f + (k >= 4 ? 200 : 0);
-        if (k == 4) continue;
-        Shape imp = ellipse({x, 830}, 56, 36);
-        imp = unite(imp, ellipse({x + (x < 960 ? 50.0f : -50.0f), 840}, 26, 22), 8);
-        imp = unite(imp, horn({x + (x < 960 ? 56.0f : -56.0f), 826}, {x + (x < 960 ? 70.0f : -70.0f), 790}, {x + (x < 960 ? 50.0f : -50.0f), 770}, 7));
-        silhouette(cv, imp, rgb(16, 4, 6), rgb(255, 110, 60), 3);
+        if (k == 3 || k == 4) continue;
+        float x = 260 + k * 200.0f, side = x < 960 ? -1.0f : 1.0f;
+        silhouette(cv, bowing_imp({x, 860}, 0.9f, -side), rgb(16, 4, 6), rgb(255, 110, 60), 3, {-side, -1});
+        glow(cv, {x - side * 60, 838}, 10, rgb(255, 220, 80), 0.8f);
     }
     embers(cv, r, 60, 200, 100, 1700, 800, rgb(255, 120, 40));
     vignette(cv, 0.55f);

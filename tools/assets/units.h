@@ -306,7 +306,7 @@ inline void draw_armor(Canvas& cv, V2 o, int a, bool ranged) {
         Shape cap = inter(ellipse(h + V2{-4, -6}, hr * 1.04f, hr * 0.98f), rbox(h + V2{0, -hr * 0.8f}, hr * 1.4f, hr * 0.44f, 0));
         paint(cv, cap, lea, o);
         paint(cv, stroke({h + V2{-hr * 0.9f, -hr * 0.42f}, h + V2{hr * 0.85f, -hr * 0.42f}}, 6, 6), flat(rgb(90, 54, 28), 4), o);
-        paint(cv, ellipse(r.shoulder[1] + V2{0, 4}, 30, 22, 0.3f), lea, o);
+        paint(cv, ellipse(r.shoulder[1] + V2{4, -6}, 32, 18, 0.35f), lea, o);
     } else if (a == 2) {
         // Medium: a chain-mail shirt, an iron kettle hat and a pauldron of two plates.
         Style mail = metal(rgb(150, 156, 166));
