@@ -17,3 +17,8 @@ void explode(Unit& source, Vector2 centre, float radius, float damage, Color col
 void update_projectiles(Player& player, float dt);
 // True while the unit carries an active effect of the given type.
 bool has_effect(const Unit& unit, SpellType type);
+// The lowest slot holding an active effect of the given type, or null.
+Effect* find_effect(Unit& unit, SpellType type);
+// How many times a unit's hp has fallen to 0 or below; a cached list of who is alive stays right
+// while this is unchanged.
+extern uint32_t unit_deaths;
