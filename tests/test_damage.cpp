@@ -203,6 +203,20 @@ TEST(Damage, DeathAtZeroCountsTheLossTheKillAndPlaysOneSound) {
     }
 }
 
+TEST(Damage, AUnitIsCountedDeadOnlyOnce) {
+    reset_battle();
+    Unit& source = add_unit(game.player, MELEE, {1000, 800});
+    Unit& target = add_unit(game.computer, MELEE, {1050, 800});
+    target.hp = 5.0f;
+    apply_damage(target, 20.0f, DMG_NORMAL, source, nullptr);
+    // A second hit in the same step, like a poison tick after the curse that killed it.
+    int draws = count_draws([&] { apply_damage(target, 20.0f, DMG_SPELL, source, nullptr); });
+    EXPECT_EQ(target.hp, 0.0f);
+    EXPECT_EQ(game.computer.losses, 1);
+    EXPECT_EQ(game.player.kills, 1);
+    EXPECT_EQ(draws, 0);
+}
+
 TEST(Damage, AKillByAnOwnerlessSourceIsReportedAndNotCounted) {
     reset_battle();
     Unit& target = add_unit(game.computer, MELEE, {1050, 800});

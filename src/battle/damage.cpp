@@ -102,6 +102,9 @@ void apply_damage(Unit& target, float amount, DmgType type, Unit& source, Effect
     }
 
     float t = (1.0f - armor_reduction(target.armor)) * d;
+    // A unit already at 0 hp (killed earlier in this step, say by a curse before its poison
+    // ticks) is dead once: a further hit must not count a second loss, kill and death sound.
+    bool was_alive = target.hp > 0.0f;
     target.hp -= t;
     if (game.verbose)
         printf("%s deals %.3f (from %.3f) damage to %s via %s\n", source.name, t, amount, target.name,
@@ -109,6 +112,7 @@ void apply_damage(Unit& target, float amount, DmgType type, Unit& source, Effect
 
     if (target.hp <= 0.0f) {
         target.hp = 0.0f;
+        if (!was_alive) return;
         unit_deaths++;
         if (target.owner) target.owner->losses += 1;
         play_sound(game.sound_death, 1.0f, 0.025f);
