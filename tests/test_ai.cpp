@@ -236,6 +236,7 @@ TEST_F(AiTest, SavingForTheNextTierBuysNothing) {
         {"due and affordable", 4, 2, 1, 500, 2, true},
         {"not due yet", 3, 2, 1, 300, 1, true},
         {"nothing left to unlock", 10, 1, 1, 300, 1, true},
+        {"late wave, too poor: no bonus either", 31, 2, 1, 300, 1, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -254,6 +255,22 @@ TEST_F(AiTest, SavingForTheNextTierBuysNothing) {
             EXPECT_EQ(ai.army_size, 0);
         }
     }
+}
+
+TEST_F(AiTest, IncomeUpgradeIsBoughtBeforeTheTier) {
+    // Both are due at round 4; the upgrade's 150 leaves 350, short of the tier's 400, so the turn ends.
+    game.round = 4;
+    ai.max_income_upgrades = 1;
+    ai.money = 500;
+    std::string out = turn();
+    EXPECT_EQ(out,
+              "--- AI move for Computer---\n"
+              "Zirev: 500 (+10) | Tier: 1\n"
+              "Got income upgrade: 1\n");
+    EXPECT_EQ(ai.money, 350);
+    EXPECT_EQ(ai.tier, 1);
+    EXPECT_EQ(ai.income_upgrades, 1);
+    EXPECT_EQ(ai.army_size, 0);
 }
 
 TEST_F(AiTest, IncomeUpgradeWhenDueLeadingOrBehind) {

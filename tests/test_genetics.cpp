@@ -135,6 +135,46 @@ TEST_F(Breeding, ParentsComeFromTheTierAndAreNeverBanned) {
     EXPECT_NEAR(first_taken / (double)walks, 8.0 / 15.0, 0.04);
 }
 
+// Both walks start at the tier's first slot and take one draw per unbanned candidate in slot order,
+// parent A's walk first; parent B's walk also passes over A's slot without a draw.
+TEST_F(Breeding, ParentWalksDrawInSlotOrder) {
+    const struct {
+        const char* what;
+        std::initializer_list<int> banned;
+    } cases[] = {
+        {"none banned", {}},
+        {"first slot banned", {4}},
+        {"two banned", {5, 7}},
+        {"only the middle two left", {4, 7}},
+    };
+    for (const auto& c : cases) {
+        for (uint32_t n = 1; n <= 200; n++) {
+            const uint32_t seed = spread(n);
+            SCOPED_TRACE(testing::Message() << c.what << ", seed " << seed);
+            fill_roster(9, 2);
+            mark({}, c.banned);
+            memcpy(p.parents, p.roster, sizeof p.parents);
+            const Draws d = draws_of(seed);
+            int next = 0;
+            auto walk = [&](int skip) {
+                for (int k = 0;; k = (k + 1) % 4) {
+                    const int slot = 4 + k;
+                    if (p.parents[slot].banned || slot == skip) continue;
+                    if (next >= 32) return -1; // more draws than recorded
+                    if (d.above_half(next++)) return slot;
+                }
+            };
+            const int a = walk(-1);
+            const int b = walk(a);
+            ASSERT_GE(b, 0);
+            game_srand(seed);
+            recombine_unit(p.roster[6]);
+            EXPECT_EQ(p.roster[6].parent_a, a);
+            EXPECT_EQ(p.roster[6].parent_b, b);
+        }
+    }
+}
+
 // With one unbanned unit left in a tier it is both parents; with none the units are kept as they are.
 // Either way the walk ends.
 TEST_F(Breeding, TierWithoutASecondParentTerminates) {
@@ -581,9 +621,11 @@ TEST(SingleStatOperators, ReachHpAndSpells) {
     }
 }
 
-// The shop's random upgrade: each of the four kinds with its effect and its text.
+// The shop's random upgrade: each of the four kinds with its effect and its text. The kind takes the
+// first draw; the strong hp and damage rolls and the two attack-speed factors follow in that order.
 TEST(RandomizeCharacteristic, EffectsAndTexts) {
     reset_game();
+    static const char* const kinds[4] = {"hp", "damage", "attack speed", "armor"};
     bool seen[4] = {};
     for (uint32_t n = 1; n <= 200; n++) {
         const uint32_t seed = spread(n);
@@ -593,13 +635,24 @@ TEST(RandomizeCharacteristic, EffectsAndTexts) {
         u.armor = 3;
         u.attack_interval_ms = 1000;
         const Unit before = u;
+        const Draws d = draws_of(seed + 1);
+        game_srand(seed + 1);
         randomize_characteristic(u);
         ASSERT_NE(game.shop_rolled_name, nullptr);
         const std::string name = game.shop_rolled_name;
         const std::string detail = game.shop_rolled_detail;
         EXPECT_EQ(u.cost, before.cost);
+        EXPECT_EQ(name, kinds[std::min(d.r[0] * 4 / 32767, 3)]);
+        // a + b u in double precision, rounded to float, for draw i.
+        auto factor = [&](double a, double b, int i) { return (float)(a + b * (double)d.u(i)); };
+        // Draws per kind, the kind's own included; a melee unit gets no hp re-roll draw.
+        static const int draws_used[4] = {3, 2, 3, 1};
+        for (int k = 0; k < 4; k++)
+            if (name == kinds[k]) EXPECT_EQ(game_rand(), d.r[draws_used[k]]);
         if (name == "hp") {
             seen[0] = true;
+            EXPECT_EQ(u.max_hp, before.max_hp * factor(1.05, 0.25, 1));
+            EXPECT_EQ(u.hp_regen, before.hp_regen * factor(1.05, 0.25, 2));
             char expected[64];
             snprintf(expected, sizeof expected, "%+.fhp", (double)(u.max_hp - before.max_hp));
             EXPECT_EQ(detail, expected);
@@ -614,8 +667,9 @@ TEST(RandomizeCharacteristic, EffectsAndTexts) {
             EXPECT_STREQ(tail, "%");
             EXPECT_GE(percent, 5);
             EXPECT_LE(percent, 30);
-            const float f = u.dmg_min / before.dmg_min;
-            EXPECT_NEAR(u.dmg_max / before.dmg_max, f, 1e-5f);
+            const float f = factor(1.05, 0.25, 1);
+            EXPECT_EQ(u.dmg_min, before.dmg_min * f);
+            EXPECT_EQ(u.dmg_max, before.dmg_max * f);
             EXPECT_NEAR((f - 1) * 100, percent, 0.5001f);
         } else if (name == "attack speed") {
             seen[2] = true;
@@ -626,8 +680,8 @@ TEST(RandomizeCharacteristic, EffectsAndTexts) {
             EXPECT_LE(after, 1.4);
             EXPECT_GE(u.attack_interval_ms, 700.0f);
             EXPECT_LE(u.attack_interval_ms, 900.0f);
-            EXPECT_GE(u.attack_delay_ms / before.attack_delay_ms, 0.6999f);
-            EXPECT_LE(u.attack_delay_ms / before.attack_delay_ms, 0.9001f);
+            EXPECT_EQ(u.attack_interval_ms, 1000.0f * factor(0.7, 0.2, 1));
+            EXPECT_EQ(u.attack_delay_ms, before.attack_delay_ms * factor(0.7, 0.2, 2));
         } else {
             ASSERT_EQ(name, "armor");
             seen[3] = true;
