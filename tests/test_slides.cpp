@@ -1,7 +1,14 @@
-// Slide player timing and picture placement.
+// Slide player timing and picture placement, and what a click does on a slide.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+
+#include "game/stages.h"
+#include "game_start.h"
+#include "ui/kit.h"
 #include "ui/slides.h"
+#include "units/random.h"
 
 TEST(Slides, FadeTimeline) {
     struct Case {
@@ -36,3 +43,127 @@ TEST(Slides, PictureCoversWindowWidthCentred) {
     EXPECT_FLOAT_EQ(tall.height, 1440);
     EXPECT_FLOAT_EQ(tall.y, -180); // overflows equally above and below
 }
+
+// --- Clicks on the slide player, drawn in a hidden window ---------------------------------------
+
+namespace {
+
+// Opens one hidden window (and the UI font, whose widths place the buttons) for the whole suite;
+// every case skips without a display.
+class SlideClickTest : public ::testing::Test {
+protected:
+    static bool opened;
+    static Font font;
+
+    static void SetUpTestSuite() {
+        const char* display = getenv("DISPLAY");
+        if (display == nullptr || display[0] == '\0') return;
+        SetTraceLogLevel(LOG_WARNING);
+        SetConfigFlags(FLAG_WINDOW_HIDDEN);
+        InitWindow(640, 360, "slides test");
+        opened = IsWindowReady();
+        if (opened) font = LoadFontEx("assets/DejaVuSerif.ttf", 40, nullptr, 0);
+    }
+
+    static void TearDownTestSuite() {
+        if (!opened) return;
+        UnloadFont(font);
+        CloseWindow();
+        opened = false;
+    }
+
+    void SetUp() override {
+        if (!opened) GTEST_SKIP() << "needs a display (DISPLAY unset or no window)";
+        ASSERT_NE(font.texture.id, 0u) << "assets/DejaVuSerif.ttf is missing";
+    }
+
+    // A new game in a 1920 x 1080 window (UI scale 0.5), on slide `slide` long after it began.
+    static void start(GameStage stage, int slide, bool save_exists) {
+        game_start::new_game();
+        game.font = font;
+        game.screen_size = {1920, 1080};
+        game.ui_scale = 0.5f;
+        game.scaled_font_size = 20;
+        game.scaled_line_height = 20;
+        game.stage = stage;
+        game.slide = slide;
+        game.slide_start = monotonic_ns() - 5000000000ull;
+        game.save_exists = save_exists;
+    }
+};
+
+bool SlideClickTest::opened = false;
+Font SlideClickTest::font{};
+
+TEST_F(SlideClickTest, EachClickAdvancesOnceOrLeavesOnce) {
+    game_start::SaveDir save; // leaving for the setup or the shop saves the game
+    // Window points: on "Next" (which "To the Dungeon" covers too), on "Skip", in the middle.
+    const Vector2 on_next{1810, 1030}, on_skip{1690, 1030}, middle{960, 500};
+    struct Case {
+        const char* name;
+        GameStage stage, next;
+        int count, slide;
+        bool save_exists;
+        float picture_height; // of a 1920-wide picture: 1080 fills the window, 600 leaves the buttons below it
+        Vector2 mouse;
+        bool pressed;
+        int slide_after;
+        GameStage stage_after;
+    } cases[] = {
+        {"Next on the sixth intro slide shows the seventh", STAGE_INTRO, STAGE_FIRST_SETUP, 7, 5, false, 1080,
+         on_next, true, 6, STAGE_INTRO},
+        {"Next on the first cutscene slide shows the second", STAGE_CUTSCENE, STAGE_SHOP, 2, 0, false, 1080, on_next,
+         true, 1, STAGE_CUTSCENE},
+        {"Next on the second finale slide shows the third", STAGE_FINALE, STAGE_SHOP, 3, 1, true, 1080, on_next, true,
+         2, STAGE_FINALE},
+        {"Next below a wide picture", STAGE_INTRO, STAGE_FIRST_SETUP, 7, 5, false, 600, on_next, true, 6,
+         STAGE_INTRO},
+        {"Next on an early slide", STAGE_INTRO, STAGE_FIRST_SETUP, 7, 2, false, 1080, on_next, true, 3, STAGE_INTRO},
+        {"Skip with a save file", STAGE_INTRO, STAGE_FIRST_SETUP, 7, 2, true, 1080, on_skip, true, 3,
+         STAGE_FIRST_SETUP},
+        {"no Skip without a save file: only the picture is hit", STAGE_INTRO, STAGE_FIRST_SETUP, 7, 2, false, 1080,
+         on_skip, true, 3, STAGE_INTRO},
+        {"To the Dungeon on the last intro slide", STAGE_INTRO, STAGE_FIRST_SETUP, 7, 6, false, 1080, on_next, true,
+         6, STAGE_FIRST_SETUP},
+        {"To the Dungeon on the last cutscene slide", STAGE_CUTSCENE, STAGE_SHOP, 2, 1, false, 1080, on_next, true, 1,
+         STAGE_SHOP},
+        {"the last finale picture", STAGE_FINALE, STAGE_SHOP, 3, 2, false, 1080, middle, true, 2, STAGE_SHOP},
+        {"To the Dungeon below a wide picture", STAGE_FINALE, STAGE_SHOP, 3, 2, false, 600, on_next, true, 2,
+         STAGE_SHOP},
+        {"the mouse over Next without a press", STAGE_INTRO, STAGE_FIRST_SETUP, 7, 5, false, 1080, on_next, false, 5,
+         STAGE_INTRO},
+    };
+    const char* texts[7][5] = {};
+    RenderTexture2D target = LoadRenderTexture(1920, 1080);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start(c.stage, c.slide, c.save_exists);
+        // The "Next" point lies on "Next" and on the "To the Dungeon" button of the last slide alike.
+        Vector2 at{1800, 1020}, dungeon_at{1750, 1020};
+        ButtonConfig cfg{0.5f, 0, false, GOLD, GRAY, 0};
+        ASSERT_TRUE(button_layout("Next", at, cfg, on_next, true).hovered);
+        ASSERT_TRUE(button_layout("To the Dungeon", dungeon_at, cfg, on_next, true).hovered);
+
+        Texture pictures[7] = {};
+        for (Texture& p : pictures) p.width = 1920, p.height = (int)c.picture_height;
+        game_srand(2024);
+        BeginTextureMode(target);
+        play_slides(texts, pictures, c.count, c.next, SlideInput{c.mouse, c.pressed});
+        EndTextureMode();
+        EXPECT_EQ(game.slide, c.slide_after);
+        EXPECT_EQ(game.stage, c.stage_after);
+
+        if (c.stage_after == STAGE_SHOP) {
+            // The shop was entered once: its offers are those of one roll from the same seed.
+            Unit offers[SHOP_OFFERS];
+            memcpy((void*)offers, game.shop_offers, sizeof offers);
+            game_start::new_game();
+            game_srand(2024);
+            set_stage(STAGE_SHOP);
+            EXPECT_EQ(memcmp(offers, game.shop_offers, sizeof offers), 0);
+        }
+    }
+    UnloadRenderTexture(target);
+}
+
+} // namespace

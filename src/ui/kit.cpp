@@ -51,10 +51,15 @@ ButtonLayout button_layout(const char* text, Vector2 pos, ButtonConfig cfg, Vect
     return b;
 }
 
-// Draws the box (with the hover look when the mouse is over it, even when disabled) and the label.
+// A button tested against the canvas mouse inside the UI canvas, else the raw mouse in pixels.
 bool draw_button(const char* text, Vector2& pos, ButtonConfig cfg) {
     Vector2 mouse = game.in_ui ? game.ui_mouse : GetMousePosition();
-    ButtonLayout b = button_layout(text, pos, cfg, mouse, IsMouseButtonPressed(MOUSE_BUTTON_LEFT));
+    return draw_button(text, pos, cfg, mouse, IsMouseButtonPressed(MOUSE_BUTTON_LEFT));
+}
+
+// Draws the box (with the hover look when the mouse is over it, even when disabled) and the label.
+bool draw_button(const char* text, Vector2& pos, ButtonConfig cfg, Vector2 mouse, bool pressed) {
+    ButtonLayout b = button_layout(text, pos, cfg, mouse, pressed);
     if (!b.hovered) {
         DrawRectangleRec(b.rect, Fade(BLACK, 0.4f));
         DrawRectangleLinesEx(b.rect, 2.0f, cfg.border_color);

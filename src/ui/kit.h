@@ -45,6 +45,8 @@ void draw_text_centered(const char* text, Vector2 pos, float size, Color color);
 void draw_text_centered(const char* text, Vector2& pos, Color color);
 // Draws a button with its top-left at pos; true on the frame it is clicked; moves pos down.
 bool draw_button(const char* text, Vector2& pos, ButtonConfig cfg);
+// The same with the mouse point and this frame's left-button press given by the caller.
+bool draw_button(const char* text, Vector2& pos, ButtonConfig cfg, Vector2 mouse, bool pressed);
 void set_warning(const char* text);
 void set_note(const char* text);
 void draw_warning_and_note();

@@ -40,6 +40,7 @@ static const char* finale_texts[3][5] = {
      nullptr, nullptr},
 };
 
+// The title screen: "Start" and "Load Saved Game" over the noise backdrop; notes whether a save exists.
 void draw_loading() {
     ClearBackground(default_bg_color);
     draw_background_noise(1.0f);
@@ -77,14 +78,24 @@ Rectangle slide_picture_rect(Vector2 window, float picture_w, float picture_h) {
     return Rectangle{0, window.y / 2 - d / 2, window.x, d};
 }
 
+// Plays one frame of a slide table with the real mouse.
 void draw_slides(const char* texts[][5], Texture* pictures, int count, GameStage next) {
+    play_slides(texts, pictures, count, next, SlideInput{GetMousePosition(), IsMouseButtonPressed(MOUSE_BUTTON_LEFT)});
+}
+
+// Picture, text band and fade of the current slide, then its buttons. A click on the picture
+// advances (or leaves after the last slide); which buttons are offered is decided by the slide that
+// was current when the frame began, so a click that advances onto the last slide through the
+// picture does not also hit the "To the Dungeon" button drawn where "Next" was.
+void play_slides(const char* texts[][5], Texture* pictures, int count, GameStage next, SlideInput input) {
     float W = game.screen_size.x, H = game.screen_size.y;
     float s = game.ui_scale, fs = game.scaled_font_size, lh = game.scaled_line_height;
 
     ClearBackground(BLACK);
     if (game.slide_start == 0) game.slide_start = monotonic_ns();
     float t = (float)((double)(monotonic_ns() - game.slide_start) / 1e9);
-    SlideView view = slide_view(game.slide, t);
+    const int current = game.slide;
+    SlideView view = slide_view(current, t);
     int shown = std::clamp(view.shown, 0, count - 1);
 
     const Texture& picture = pictures[shown];
@@ -93,12 +104,12 @@ void draw_slides(const char* texts[][5], Texture* pictures, int count, GameStage
                    WHITE);
 
     bool picture_clicked = false;
-    if (IsMouseButtonPressed(MOUSE_BUTTON_LEFT) && CheckCollisionPointRec(GetMousePosition(), dest)) {
-        if (game.slide < count - 1) {
+    if (input.pressed && CheckCollisionPointRec(input.mouse, dest)) {
+        if (current < count - 1) {
             next_slide();
             picture_clicked = true;
         } else {
-            set_stage(next);
+            set_stage(next); // the stage is left once per click, even when the click is on the button too
             return;
         }
     }
@@ -111,21 +122,28 @@ void draw_slides(const char* texts[][5], Texture* pictures, int count, GameStage
     }
     DrawRectangleRec(Rectangle{0, 0, W, H}, Fade(BLACK, view.cover));
 
-    if (game.slide < count - 1) {
+    Vector2 mouse = input.mouse;
+    bool pressed = input.pressed;
+    if (current < count - 1) {
         Vector2 pos = {W - 6 * fs, H - 3 * lh};
-        if (draw_button("Next", pos, ButtonConfig{s, 0, false, GOLD, GRAY, 0}) && !picture_clicked) next_slide();
+        if (draw_button("Next", pos, ButtonConfig{s, 0, false, GOLD, GRAY, 0}, mouse, pressed) && !picture_clicked)
+            next_slide();
         if (game.save_exists) {
             pos = {W - 12 * fs, H - 3 * lh};
-            if (draw_button("Skip", pos, ButtonConfig{s, 0, false, WHITE, GRAY, 0})) set_stage(next);
+            if (draw_button("Skip", pos, ButtonConfig{s, 0, false, WHITE, GRAY, 0}, mouse, pressed)) set_stage(next);
         }
     } else {
         Vector2 pos = {W - 6 * fs - 100 * s, H - 3 * lh};
-        if (draw_button("To the Dungeon", pos, ButtonConfig{s, 0, false, GOLD, GRAY, 0})) set_stage(next);
+        if (draw_button("To the Dungeon", pos, ButtonConfig{s, 0, false, GOLD, GRAY, 0}, mouse, pressed))
+            set_stage(next);
     }
 }
 
+// The seven intro slides, then the first army setup.
 void draw_intro() { draw_slides(intro_texts, game.intro_slides, 7, STAGE_FIRST_SETUP); }
 
+// The two cutscene slides after the fourth battle, then the shop.
 void draw_cutscene() { draw_slides(cutscene_texts, game.cutscene_slides, 2, STAGE_SHOP); }
 
+// The three finale slides after the ninth battle, then the shop.
 void draw_finale() { draw_slides(finale_texts, game.finale_slides, 3, STAGE_SHOP); }

@@ -9,6 +9,15 @@ void draw_intro();
 void draw_cutscene();
 void draw_finale();
 
+// The mouse as the slide player sees it in one frame: window pixels and the left button's press.
+struct SlideInput {
+    Vector2 mouse;
+    bool pressed;
+};
+
+// One frame of a slide table with the given mouse; draw_slides plays it with the real one.
+void play_slides(const char* texts[][5], Texture* pictures, int count, GameStage next, SlideInput input);
+
 // The slide on screen and the opacity of the black cover over it (0..1).
 struct SlideView {
     int shown;
