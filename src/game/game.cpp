@@ -13,12 +13,14 @@
 // Monotonic clock reading of the previous frame's start.
 static uint64_t prev_frame_ns;
 
+// Loads a texture and gives it bilinear filtering.
 Texture load_texture(const char* path) {
     Texture texture = LoadTexture(path);
     SetTextureFilter(texture, TEXTURE_FILTER_BILINEAR);
     return texture;
 }
 
+// Refreshes the window size and the UI scale and the scaled font and line metrics from it.
 void update_ui() {
     game.screen_size = {(float)GetScreenWidth(), (float)GetScreenHeight()};
     game.ui_scale = game.screen_size.y / 2160.0f;
@@ -36,6 +38,7 @@ static void load_numbered(Texture* out, const char* pattern, int count) {
     }
 }
 
+// Every picture, sound, the font with its Cyrillic range, and the looping music, in start-up order.
 static void load_assets() {
     load_numbered(game.intro_slides, "assets/powerpoint/a%d.jpg", 7);
     load_numbered(game.cutscene_slides, "assets/cutscene/b%d.jpg", 2);
@@ -75,6 +78,7 @@ static void load_assets() {
     PlayMusicStream(game.music);
 }
 
+// Window, audio, assets, then the windowless start-up state; the frame clock starts here.
 void init_game() {
     SetConfigFlags(FLAG_WINDOW_RESIZABLE | FLAG_WINDOW_UNDECORATED | FLAG_MSAA_4X_HINT | FLAG_VSYNC_HINT |
                    FLAG_WINDOW_ALWAYS_RUN);
@@ -87,6 +91,7 @@ void init_game() {
     prev_frame_ns = monotonic_ns();
 }
 
+// Damage matrix, both players linked, named and coloured, the seed-3 rosters and the first battle.
 void init_game_state() {
     init_dmg_matrix();
     game.computer.enemy = &game.player;
@@ -103,6 +108,7 @@ void init_game_state() {
     prepare_battle(false);
 }
 
+// One frame: clocks, music, input, UI metrics, the pulsing clear colour, then the stage's routine.
 void run_frame() {
     BeginDrawing();
     uint64_t t = monotonic_ns();

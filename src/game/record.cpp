@@ -8,6 +8,7 @@ Game game;
 Color default_bg_color;
 const char* save_game_path = "game.save";
 
+// Zeroes the record and puts back the values it holds before start-up.
 void reset_game() {
     memset((void*)&game, 0, sizeof(game)); // the record is plain data apart from its default values
     game.ticks = 0;
@@ -19,6 +20,7 @@ void reset_game() {
     game.sim_speed = 1;
 }
 
+// The monotonic clock in nanoseconds: seconds * 1,000,000,000 + nanoseconds.
 uint64_t monotonic_ns() {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
