@@ -1,6 +1,7 @@
 // The screens between battles: result, shop, crossover and mutation.
 #pragma once
 
+#include "game/stages.h"
 #include "players/player.h"
 
 enum ShopAction : int32_t {
@@ -20,3 +21,55 @@ void do_mutation_stage();
 void draw_meta_progress();
 void draw_shop(Player& player);
 void draw_cross_bg();
+
+// What these screens show and what their clicks do. Plain functions: they change the record and
+// never draw, so they run without a window.
+
+// The post-battle overlay: the result of the battle just recorded and where its button leads.
+struct PostBattleView {
+    const char* title;   // "Victory" or "Defeat"
+    Color title_color;   // GREEN for a victory, RED for a defeat
+    NextStage next;      // the button's stage and label
+};
+// Reads the last recorded result; a count of battles past 2047 starts again at 0.
+PostBattleView post_battle_view();
+// The post-battle button: the shop, or the cutscene after battle 4, the finale after battle 9.
+void click_post_battle();
+
+// One box of the battle-progress column.
+struct ProgressBox {
+    int32_t result;      // battle_results of the box: 0 not fought, 1 victory, 2 defeat
+    Color disc_color;    // the winner's colour when the battle was fought
+    char text[64];       // "Victory", "Defeat", the hint (with " unlocked!" for the next battle) or ""
+    Color text_color;
+};
+// Box i (0 to 9) of the progress column.
+ProgressBox progress_box(int i);
+
+// Left click on a roster unit in the shop: it becomes the unit to improve.
+void select_shop_unit(Unit* unit);
+// Right click on the shop unit under the mouse: the selected unit is let go.
+void shop_right_click(Unit* shown);
+// Click on offer i (0 to 3): the purchase becomes an exchange for it.
+void pick_shop_offer(int i);
+// Click on one of the five upgrade options.
+void pick_shop_action(ShopAction action);
+// "Buy": applies the chosen purchase to the selected unit, rolls new offers and counts the purchase.
+// Refused (false, nothing changes) with no unit selected, no purchase chosen, or all purchases made.
+bool shop_buy(Player& player);
+// "Next!": on to the crossover screen, saved.
+void click_shop_next();
+
+// Left click on a roster unit on the crossover screen: unban it, then toggle its save within 2t saves.
+void crossover_left_click(Player& player, Unit& unit, int tier);
+// Right click: unsave it, then toggle its ban within t bans.
+void crossover_right_click(Player& player, Unit& unit, int tier);
+// "Crossover!": both rosters bred, on to the mutation screen, saved.
+void click_crossover();
+
+// "Next Battle!": the next battle prepared, on to its setup, saved.
+void click_next_battle();
+// "Crossover Again": back to the crossover screen with the new roster, saved.
+void click_crossover_again();
+// Centre height on the canvas of roster slot k in the mutation screen's columns.
+float descent_y(int k);

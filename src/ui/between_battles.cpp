@@ -1,0 +1,459 @@
+// The screens between battles: the result over the frozen battlefield, the shop, the crossover
+// screen with its save and ban marks, and the mutation screen with the lines of descent.
+#include "ui/between_battles.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "game/game.h"
+#include "game/save.h"
+#include "game/stages.h"
+#include "players/ai.h"
+#include "players/economy.h"
+#include "ui/battle_screen.h"
+#include "ui/battlefield.h"
+#include "ui/kit.h"
+#include "ui/sound.h"
+#include "ui/unit_info.h"
+#include "units/generate.h"
+#include "units/genetics.h"
+
+// Roster cells: 128 units square, one every 138.
+static const float CELL = 128.0f;
+static const float CELL_STEP = 138.0f;
+// Both roster columns of these screens start at this height.
+static const float ROSTER_TOP = 216.0f;
+// The battle-progress column and how many of its boxes are shown.
+static const float PROGRESS_X = 1920.0f;
+static const int PROGRESS_BOXES = 10;
+// Offers shown for an exchange (the first four of the twelve, all tier 1).
+static const int SHOWN_OFFERS = 4;
+// Colour of the lines that join a kept unit to its old slot.
+static const Color DESCENT_COLOR = {51, 51, 68, 255};
+
+// The standard button of these screens: gold text, black border, automatic width.
+static ButtonConfig standard_button() { return ButtonConfig{1.0f, 0.0f, false, Color{0, 0, 0, 0}, BLACK, 0.0f}; }
+
+// The unit info panel of a shop, crossover or roster unit: no battle state.
+static const UnitInfoCfg PLAIN_INFO = {false, false};
+
+// --- Shared pieces ---------------------------------------------------------------------------------
+
+// The crossover picture stretched over the whole canvas.
+void draw_cross_bg() {
+    Texture& t = game.cross_texture;
+    DrawTexturePro(t, Rectangle{0, 0, (float)t.width, (float)t.height},
+                   Rectangle{0, 0, game.ui_size.x, game.ui_size.y}, Vector2{0, 0}, 0.0f, WHITE);
+}
+
+// The opening of the shop, crossover and mutation screens: the grey backdrop with its drifting
+// shapes, then the canvas with the crossover picture.
+static void begin_cross_screen() {
+    ClearBackground(default_bg_color);
+    draw_background_noise(1.0f);
+    begin_ui();
+    draw_cross_bg();
+}
+
+// Box i shows the battle's result, else the hint of what that battle unlocks; the box of the next
+// battle (i = battles) announces it as unlocked.
+ProgressBox progress_box(int i) {
+    ProgressBox box{};
+    box.result = game.battle_results[i];
+    if (box.result != 0) {
+        bool victory = box.result == 1;
+        box.disc_color = victory ? game.player.color : game.computer.color;
+        snprintf(box.text, sizeof box.text, "%s", victory ? "Victory" : "Defeat");
+        box.text_color = victory ? RED : BLUE;
+    } else if (battle_hints[i] != nullptr) {
+        bool next = game.battles == i;
+        snprintf(box.text, sizeof box.text, "%s%s", battle_hints[i], next ? " unlocked!" : "");
+        box.text_color = next ? WHITE : GRAY;
+    }
+    return box;
+}
+
+// The column of the first ten battles at x 1920: a dark box per battle with its disc and text.
+void draw_meta_progress() {
+    float L = game.line_height;
+    float F = (float)game.font_size;
+    draw_text("Battles:", PROGRESS_X, L, F, WHITE);
+    for (int i = 0; i < PROGRESS_BOXES; i++) {
+        float y = 2.0f * L + CELL_STEP * (float)i;
+        DrawRectangleRec(Rectangle{PROGRESS_X, y, CELL, CELL}, Fade(BLACK, 0.4f));
+        ProgressBox box = progress_box(i);
+        if (box.result != 0) DrawCircleV(Vector2{PROGRESS_X + 64.0f, y + 64.0f}, 32.0f, box.disc_color);
+        if (box.text[0] != 0) draw_text(box.text, 2058.0f, y + 64.0f - (float)(game.font_size / 2), F, box.text_color);
+    }
+}
+
+// --- Post-battle -----------------------------------------------------------------------------------
+
+// The result of the battle just recorded. After the count wraps from 2048 to 0 that battle is the
+// one at index 2047, so the index wraps with it instead of reading before the array.
+PostBattleView post_battle_view() {
+    int last = (game.battles - 1 + MAX_BATTLES) % MAX_BATTLES;
+    if (last < 0) last += MAX_BATTLES;
+    int r = game.battle_results[last];
+    if (game.battles > MAX_BATTLES - 1) game.battles = 0;
+    PostBattleView view;
+    view.title = r == 1 ? "Victory" : "Defeat";
+    view.title_color = r == 1 ? GREEN : RED;
+    view.next = get_next_stage();
+    return view;
+}
+
+void click_post_battle() { set_stage(get_next_stage().stage); }
+
+// The frozen battle screen, darkened, with the result in large letters and the button to go on.
+void do_post_battle_stage() {
+    draw_battle();
+    PostBattleView view = post_battle_view();
+    float F = (float)game.font_size;
+    int w = (int)measure_text(view.title, 2.0f * F);
+
+    begin_ui();
+    DrawRectangleV(Vector2{0, 0}, game.ui_size, Fade(BLACK, 0.5f));
+    float x = (game.ui_size.x - (float)w) / 2.0f;
+    float y = game.ui_size.y / 2.0f;
+    draw_text(view.title, x + 4.0f, y + 4.0f, 2.0f * F, Fade(BLACK, 0.8f));
+    draw_text(view.title, x, y, 2.0f * F, view.title_color);
+
+    float b = measure_text(view.next.label, F);
+    Vector2 pos = {game.ui_size.x / 2.0f - b / 2.0f, game.ui_size.y / 2.0f + 4.0f * F};
+    if (draw_button(view.next.label, pos, standard_button())) click_post_battle();
+    end_ui();
+}
+
+// --- Shop ------------------------------------------------------------------------------------------
+
+void select_shop_unit(Unit* unit) {
+    game.shop_selected_unit = unit;
+    game.shop_rolled_name = nullptr;
+}
+
+void shop_right_click(Unit* shown) {
+    if (shown != nullptr && shown == game.shop_selected_unit) game.shop_selected_unit = nullptr;
+}
+
+void pick_shop_offer(int i) {
+    game.shop_action = SHOP_EXCHANGE;
+    game.shop_choice = i;
+}
+
+void pick_shop_action(ShopAction action) { game.shop_action = action; }
+
+// Applies one purchase to the selected unit. Only an exchange reprices (through prepare_roster);
+// the upgrades leave the unit's cost as it was.
+static void apply_shop_action(Player& player, Unit& sel) {
+    switch (game.shop_action) {
+    case SHOP_EXCHANGE:
+        sel = game.shop_offers[game.shop_choice];
+        prepare_roster(player);
+        game.shop_selected_unit = nullptr;
+        break;
+    case SHOP_RANDOM_UPGRADE: randomize_characteristic(sel); break;
+    case SHOP_ARMOR_TYPE:
+        randomize_armor_type(sel);
+        game.shop_rolled_name = armor_type_names[sel.armor_type];
+        break;
+    case SHOP_DMG_TYPE:
+        randomize_dmg_type(sel);
+        game.shop_rolled_name = dmg_type_names[sel.dmg_type];
+        break;
+    case SHOP_SPELLS:
+        sel.max_mana = draw_stat(250, 150);
+        generate_spells(sel);
+        break;
+    case SHOP_RANGE: {
+        float old_range = sel.attack_range;
+        randomize_attack_radius(sel);
+        game.shop_rolled_name = "range";
+        snprintf(game.shop_rolled_detail, sizeof game.shop_rolled_detail, "%.f -> %.f", (double)old_range,
+                 (double)sel.attack_range);
+        break;
+    }
+    default: break;
+    }
+}
+
+// A purchase needs a selected unit, a known action (an exchange of one of the four shown offers)
+// and a purchase left; a refused one changes nothing and draws no random number.
+bool shop_buy(Player& player) {
+    Unit* sel = game.shop_selected_unit;
+    int action = game.shop_action;
+    if (sel == nullptr || action <= SHOP_NONE || action > SHOP_RANGE) return false;
+    if (action == SHOP_EXCHANGE && (game.shop_choice < 0 || game.shop_choice >= SHOWN_OFFERS)) return false;
+    if (game.shop_purchases >= game.shop_max_purchases) return false;
+
+    memset(game.shop_rolled_detail, 0, sizeof game.shop_rolled_detail);
+    apply_shop_action(player, *sel);
+    play_sound(game.sound_upgrade, 1.2f, 0.025f);
+    shop_reroll_units();
+    game.shop_action = SHOP_NONE;
+    game.shop_choice = 0;
+    game.shop_purchases += 1;
+    return true;
+}
+
+void click_shop_next() {
+    game.stage = STAGE_CROSSOVER;
+    save_game();
+}
+
+// One 128-unit box with a unit drawn in its centre.
+static void draw_unit_box(Rectangle box, Color fill, Unit& unit) {
+    DrawRectangleRec(box, fill);
+    draw_unit_body(unit, Vector2{box.x + box.width / 2.0f, box.y + box.height / 2.0f}, WHITE, false);
+}
+
+// The four exchange offers; the one under the mouse is shown, a click picks it.
+static void draw_shop_offers(float y0) {
+    float L = game.line_height;
+    draw_text("You can exchange your unit with", 400.0f, y0, (float)game.font_size, LIGHTGRAY);
+    for (int i = 0; i < SHOWN_OFFERS; i++) {
+        Rectangle box = {400.0f + CELL_STEP * (float)i, y0 + L, CELL, CELL};
+        bool hovered = CheckCollisionPointRec(game.ui_mouse, box);
+        Color fill = game.shop_action == SHOP_EXCHANGE && game.shop_choice == i ? PINK : hovered ? BEIGE : BLACK;
+        draw_unit_box(box, Fade(fill, 0.4f), game.shop_offers[i]);
+        if (hovered) {
+            game.shop_shown_unit = &game.shop_offers[i];
+            if (IsMouseButtonPressed(MOUSE_BUTTON_LEFT)) pick_shop_offer(i);
+        }
+    }
+}
+
+// The five upgrade options stacked from pos; the chosen one's text is pink.
+static void draw_shop_options(Vector2& pos) {
+    static const struct {
+        const char* text;
+        ShopAction action;
+    } options[5] = {
+        {"Upgrade 1 random characteristic", SHOP_RANDOM_UPGRADE}, {"Randomize Armor Type", SHOP_ARMOR_TYPE},
+        {"Randomize Damage Type", SHOP_DMG_TYPE},                 {"Randomize Range", SHOP_RANGE},
+        {"Randomize Spells", SHOP_SPELLS},
+    };
+    for (const auto& option : options) {
+        ButtonConfig cfg = standard_button();
+        cfg.text_color = game.shop_action == option.action ? PINK : LIGHTGRAY;
+        if (draw_button(option.text, pos, cfg)) pick_shop_action(option.action);
+    }
+}
+
+// The shop's middle: the unit to improve, the offers and upgrades, "Buy" and the purchase count.
+void draw_shop(Player& player) {
+    float L = game.line_height;
+    float F = (float)game.font_size;
+    const char* title = "Pick a unit to improve";
+    float W = measure_text(title, F);
+
+    game.shop_shown_unit = nullptr;
+    draw_text(title, 400.0f, 300.0f, F, LIGHTGRAY);
+    if (game.shop_rolled_name != nullptr) {
+        char rolled[320];
+        snprintf(rolled, sizeof rolled, "Rolled: %s %s", game.shop_rolled_name, game.shop_rolled_detail);
+        draw_text(rolled, 400.0f + W + F, 300.0f, F, LIGHTGRAY);
+    }
+
+    Rectangle box = {400.0f + W / 2.0f - 64.0f, 300.0f + L, CELL, CELL};
+    bool in_box = CheckCollisionPointRec(game.ui_mouse, box);
+    DrawRectangleRec(box, Fade(in_box ? BEIGE : BLACK, 0.4f));
+    Unit* sel = game.shop_selected_unit;
+    if (sel == nullptr) return;
+    draw_unit_body(*sel, Vector2{box.x + CELL / 2.0f, box.y + CELL / 2.0f}, WHITE, false);
+    if (in_box) game.shop_shown_unit = sel;
+
+    float y0 = 428.0f + 2.0f * L;
+    Vector2 text_pos = {400.0f, y0};
+    if (game.shop_purchases < game.shop_max_purchases) {
+        draw_shop_offers(y0);
+        draw_text("or pick an upgrade", 400.0f, y0 + 2.0f * L + CELL, F, LIGHTGRAY);
+        Vector2 pos = {400.0f, y0 + 3.0f * L + CELL};
+        draw_shop_options(pos);
+        ButtonConfig buy = standard_button();
+        buy.disabled = game.shop_action == SHOP_NONE;
+        if (draw_button("Buy", pos, buy)) shop_buy(player);
+        text_pos = pos;
+    }
+    char count[64];
+    snprintf(count, sizeof count, "Purchases: [%d/%d]", game.shop_purchases, game.shop_max_purchases);
+    draw_text(count, text_pos, F, WHITE);
+}
+
+// The shop screen: backdrop, the shop, the roster column to pick from, progress and "Next!".
+void do_shop_stage() {
+    begin_cross_screen();
+    Player& player = game.player;
+    draw_shop(player);
+    Vector2 pos = {40.0f, ROSTER_TOP};
+    draw_roster(player, player.roster, player.nroster, pos, player.max_tier);
+    draw_meta_progress();
+
+    Vector2 next = {0.1f * game.screen_size.x, 0.7f * game.screen_size.y};
+    if (draw_button("Next!", next, standard_button())) click_shop_next();
+
+    if (Unit* hovered = game.hovered_roster_unit) {
+        draw_unit_info(*hovered, Vector2{game.ui_mouse.x + 64.0f, game.ui_mouse.y}, PLAIN_INFO);
+        if (IsMouseButtonPressed(MOUSE_BUTTON_LEFT)) select_shop_unit(hovered);
+    }
+    if (Unit* shown = game.shop_shown_unit) {
+        draw_unit_info(*shown, game.ui_mouse, PLAIN_INFO);
+        if (IsMouseButtonPressed(MOUSE_BUTTON_RIGHT)) shop_right_click(shown);
+    }
+    end_ui();
+}
+
+// --- Crossover -------------------------------------------------------------------------------------
+
+// Clears a mark and counts it off.
+static void clear_mark(bool& mark, int32_t& count) {
+    if (!mark) return;
+    mark = false;
+    count -= 1;
+}
+
+// Clears a set mark, or sets a clear one while fewer than `limit` are set.
+static void toggle_mark(bool& mark, int32_t& count, int limit) {
+    if (mark) {
+        clear_mark(mark, count);
+    } else if (count < limit) {
+        mark = true;
+        count += 1;
+    }
+}
+
+// A banned unit is unbanned first, so one left click turns a ban into a save (within the limit).
+void crossover_left_click(Player& player, Unit& unit, int tier) {
+    clear_mark(unit.banned, player.nbanned);
+    toggle_mark(unit.saved, player.nsaved, 2 * tier);
+}
+
+// The mirror of the left click: a saved unit is unsaved first, then the ban toggles within t bans.
+void crossover_right_click(Player& player, Unit& unit, int tier) {
+    clear_mark(unit.saved, player.nsaved);
+    toggle_mark(unit.banned, player.nbanned, tier);
+}
+
+// The human's roster is bred first, then the computer marks its keepers and is bred.
+void click_crossover() {
+    crossover_units(game.player);
+    crossover_ai(game.computer);
+    crossover_units(game.computer);
+    game.stage = STAGE_MUTATION;
+    save_game();
+}
+
+// The crossover screen: the marking rules and counts, the roster with its marks, "Crossover!".
+void do_crossover_stage() {
+    begin_cross_screen();
+    Player& player = game.player;
+    int t = player.max_tier;
+    float L = game.line_height;
+    float F = (float)game.font_size;
+
+    // The box is sized from the window's pixel width; in a small window that is narrower than its
+    // longest line, so it is widened to hold the line.
+    const char* keep_text = "[LMB] Keep this unit for the next battle";
+    const char* ban_text = "[RMB] Prevent this unit from making descendants";
+    int box_w = (int)(0.3f * game.screen_size.x);
+    int text_w = (int)measure_text(ban_text, F) + 20;
+    DrawRectangle(30, 30, box_w > text_w ? box_w : text_w, (int)(4.5f * L), Fade(BLACK, 0.4f));
+    char line[64];
+    draw_text(keep_text, 40.0f, 40.0f, F, WHITE);
+    snprintf(line, sizeof line, "Save: %d/%d", player.nsaved, 2 * t);
+    draw_text(line, 40.0f, 40.0f + L, F, BLUE);
+    draw_text(ban_text, 40.0f, 40.0f + 2.25f * L, F, WHITE);
+    snprintf(line, sizeof line, "Ban: %d/%d", player.nbanned, t);
+    draw_text(line, 40.0f, 40.0f + 3.25f * L, F, RED);
+
+    Vector2 pos = {40.0f, ROSTER_TOP};
+    draw_roster(player, player.roster, player.nroster, pos, t);
+    draw_meta_progress();
+
+    Vector2 p = {0.1f * game.screen_size.x, 0.5f * game.screen_size.y};
+    if (draw_button("Crossover!", p, standard_button())) click_crossover();
+    draw_text("Crossover will generate you a new set of units", p, F, LIGHTGRAY);
+    draw_text("by choosing parents and mixing their characteristics", p.x, p.y + L, F, LIGHTGRAY);
+    draw_text("and applying some random mutations as well", p.x, p.y + 2.0f * L, F, LIGHTGRAY);
+
+    if (Unit* h = game.hovered_roster_unit) {
+        draw_unit_info(*h, Vector2{game.ui_mouse.x + 64.0f, game.ui_mouse.y}, PLAIN_INFO);
+        if (IsMouseButtonPressed(MOUSE_BUTTON_LEFT)) crossover_left_click(player, *h, t);
+        if (IsMouseButtonPressed(MOUSE_BUTTON_RIGHT)) crossover_right_click(player, *h, t);
+    }
+    end_ui();
+}
+
+// --- Mutation --------------------------------------------------------------------------------------
+
+void click_next_battle() {
+    prepare_battle(false);
+    game.stage = STAGE_SETUP;
+    save_game();
+}
+
+void click_crossover_again() {
+    game.stage = STAGE_CROSSOVER;
+    save_game();
+}
+
+float descent_y(int k) { return ROSTER_TOP + ((float)k + 0.5f) * CELL_STEP; }
+
+// A roster slot index read from a unit record; only 0 to 11 designate a slot.
+static bool valid_slot(int k) { return k >= 0 && k < MAX_ROSTER; }
+
+// A line from slot `from` of the old generation's column to slot `to` of the new one's.
+static void draw_descent(int from, int to, Color color) {
+    if (!valid_slot(from) || !valid_slot(to)) return;
+    DrawLineBezier(Vector2{168.0f, descent_y(from)}, Vector2{768.0f, descent_y(to)}, 4.0f, color);
+}
+
+// The child under the mouse equals parent A plus parent B: both lines and the two parents' panels.
+static void draw_child_and_parents(Player& player, Unit& child) {
+    draw_descent(child.parent_a, child.roster_slot, RED);
+    draw_descent(child.parent_b, child.roster_slot, BLUE);
+    if (!valid_slot(child.parent_a) || !valid_slot(child.parent_b)) return;
+    Vector2 m = game.ui_mouse;
+    float F = (float)game.font_size;
+    UnitInfoCfg hidden = {false, true};
+    draw_text("=", (float)(m.x + unit_info_width + 89.6), m.y + 128.0f, F, WHITE);
+    draw_unit_info(player.parents[child.parent_a], Vector2{m.x + unit_info_width + 128.0f, m.y}, hidden);
+    draw_text("+", (float)(m.x + 2.0f * unit_info_width + 153.6), m.y + 128.0f, F, WHITE);
+    draw_unit_info(player.parents[child.parent_b], Vector2{m.x + 2.0f * unit_info_width + 192.0f, m.y}, hidden);
+}
+
+// The mutation screen: the old generation on the left, the new one beside it, the lines of the
+// kept units, and for the new unit under the mouse its two parents.
+void do_mutation_stage() {
+    begin_cross_screen();
+    Player& player = game.player;
+    float L = game.line_height;
+    float F = (float)game.font_size;
+
+    // Only the slots the last crossover filled hold a previous generation.
+    Vector2 pos = {40.0f, ROSTER_TOP};
+    draw_roster(player, player.parents, player.nroster, pos, player.max_tier);
+    Unit* over_parent = game.hovered_roster_unit;
+
+    draw_text("These are your new units for the next battle", 768.0f, ROSTER_TOP - 3.0f * L, F, WHITE);
+    draw_text("Hold [Shift] to show unit spells", 768.0f, ROSTER_TOP - 2.0f * L, F, GRAY);
+    pos = {768.0f, ROSTER_TOP};
+    draw_roster(player, player.roster, player.nroster, pos, player.max_tier);
+    draw_meta_progress();
+
+    Vector2 b = {0.1f * game.screen_size.x, 0.5f * game.screen_size.y};
+    if (draw_button("Next Battle!", b, standard_button())) click_next_battle();
+    if (draw_button("Crossover Again", b, standard_button())) click_crossover_again();
+
+    for (int i = 0; i < player.nroster && i < MAX_ROSTER; i++) {
+        if (player.parents[i].saved) draw_descent(player.roster[i].parent_a, player.roster[i].roster_slot,
+                                                  DESCENT_COLOR);
+    }
+
+    if (Unit* h = game.hovered_roster_unit) {
+        bool shift = IsKeyDown(KEY_LEFT_SHIFT);
+        draw_unit_info(*h, Vector2{game.ui_mouse.x + 64.0f, game.ui_mouse.y}, UnitInfoCfg{false, !shift});
+        if (over_parent == nullptr && !shift) draw_child_and_parents(player, *h);
+    }
+    end_ui();
+}
