@@ -243,7 +243,9 @@ TEST(Spells, FireballFliesAtTheCastersAttackTarget) {
     EXPECT_EQ(p.pos.x, 2000.0f);
 }
 
-TEST(Spells, FireballWithAFullPoolCompletesWithoutShotOrSound) {
+// Unlike an ordinary shot, whose whole blow is spent when the pool is full, the Fireball cast
+// completes as usual, launch sound included; only the projectile is missing.
+TEST(Spells, FireballWithAFullPoolCompletesWithItsSoundButNoShot) {
     reset_battle();
     Unit& caster = add_caster({2000, 800}, {SPELL_FIREBALL});
     add_unit(game.computer, MELEE, {2300, 800});
@@ -251,7 +253,7 @@ TEST(Spells, FireballWithAFullPoolCompletesWithoutShotOrSound) {
     game.player.nprojectiles = MAX_PROJECTILES;
     game.now = T0 + 1000000000ull;
     int draws = count_draws([&] { EXPECT_TRUE(cast_spell_maybe(caster)); });
-    EXPECT_EQ(draws, 0);
+    EXPECT_EQ(draws, 1);
     EXPECT_EQ(game.player.nprojectiles, MAX_PROJECTILES);
     EXPECT_EQ(caster.cast_end_time, game.now);
 }

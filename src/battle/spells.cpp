@@ -150,13 +150,14 @@ static void land_spell(Unit& caster, Spell& s, Unit& t) {
         break;
     case SPELL_FIREBALL:
         // Homes on the caster's own attack target, which may be none: then it fizzles next step.
+        // The launch sound plays even when a full pool leaves the cast without a projectile.
         if (caster.owner) {
             if (Projectile* p = add_projectile(*caster.owner, caster, Range{s.power, s.power}, ORANGE)) {
                 p->radius = 16.0f;
                 p->splash_radius = 256.0f;
-                play_sound(game.sound_pew, 1.0f, 0.025f);
             }
         }
+        play_sound(game.sound_pew, 1.0f, 0.025f);
         break;
     case SPELL_DIRT_NOVA:
         explode(caster, t.pos, 256.0f, s.power, SKYBLUE, dirt_nova_slow);
