@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "battle/behaviour.h"
 #include "battle/damage.h"
 #include "battle_fixture.h"
+#include "raymath.h"
 
 using namespace battle_fixture;
 
@@ -252,6 +254,81 @@ TEST(Behaviour, AComradeKilledEarlierInTheStepNoLongerPushes) {
     EXPECT_EQ(walker.push.y, 0.625f); // from the first one alone, 400 away
 }
 
+// A crowd of `count` army units of the human side, melee and ranged in turn, scattered over `area`
+// by a fixed sequence from `seed`; by a fixed pattern some stand on the unit before, 80 beside it,
+// in a row 2.5 apart, nearly in a row, or are dead.
+void add_crowd(int count, uint32_t seed, Rectangle area) {
+    Player& h = game.player;
+    uint32_t state = seed;
+    auto next = [&] {
+        state = state * 1664525u + 1013904223u;
+        return (float)(state >> 8) / 16777216.0f;
+    };
+    const float mid = area.y + area.height / 2.0f;
+    for (int k = 0; k < count; k++) {
+        Vector2 pos{area.x + next() * area.width, area.y + next() * area.height};
+        const Vector2 last = h.units[h.nunits - 1].pos;
+        if (k % 7 == 1) pos = last;
+        if (k % 10 == 2) pos = Vector2{last.x + 80.0f, last.y};
+        if (k % 11 == 3) pos = Vector2{area.x + 2.5f * k, mid};
+        if (k % 13 == 4) pos = Vector2{area.x + 400.0f + k, mid + 0.001f * k};
+        Unit& u = add_unit(h, k % 2 ? MELEE : RANGED, pos);
+        if (k % 17 == 5) u.hp = 0.0f;
+    }
+}
+
+// The walking push of `unit` as the walk rule states it, one comrade after another in pool order:
+// the march towards `v`, then every live comrade's push, each worked out on its own.
+Vector2 push_one_at_a_time(const Unit& unit, const Player& own, Vector2 v) {
+    Vector2 push{0.0f, 0.0f};
+    Vector2 dir = Vector2Normalize(v);
+    push.x += dir.x * unit.move_speed;
+    push.y += dir.y * unit.move_speed;
+    for (int i = 0; i < own.nunits; i++) {
+        const Unit& u = own.units[i];
+        if (u.hp <= 0.0f || &u == &unit) continue;
+        float zx = unit.pos.x - u.pos.x, zy = unit.pos.y - u.pos.y;
+        float q = zx * zx + zy * zy;
+        if (q == 0.0f) continue;
+        float f = 100000.0f / q;
+        float len = sqrtf(q);
+        if (fabsf(push.y * zx - push.x * zy) < 100.0f) {
+            push.x += -zy / len * f;
+            push.y += zx / len * f;
+        } else {
+            push.x += zx / len * f;
+            push.y += zy / len * f;
+        }
+    }
+    return push;
+}
+
+TEST(Behaviour, CrowdSeparationIsBitForBitTheOneAtATimeSum) {
+    // A crowd marching on the enemy tower (out of sight): stacked pairs, units in a row straight
+    // ahead of each other (the sidestep branch), near misses of the c < 100 test, scattered
+    // units, dead ones, and comrades killed halfway through the pass. The pooled arithmetic must
+    // give exactly what adding the comrades one at a time gives.
+    reset_battle();
+    Player& h = game.player;
+    add_crowd(300, 12345, Rectangle{2000, 500, 800, 600});
+    int checked = 0;
+    for (int i = h.first_army_unit; i < h.nunits; i++) {
+        Unit& u = h.units[i];
+        if (i == h.nunits / 2) { // deaths in the middle of the pass change who pushes
+            for (int j = h.first_army_unit + 3; j < h.nunits; j += 19)
+                apply_damage(h.units[j], 1000.0f, DMG_NORMAL, h.units[0], nullptr);
+        }
+        if (u.hp <= 0.0f) continue;
+        Vector2 expected = push_one_at_a_time(u, h, Vector2Subtract(game.computer.units[1].pos, u.pos));
+        update_unit(u, DT);
+        ASSERT_EQ(u.target, nullptr) << "unit " << i;
+        EXPECT_EQ(u.push.x, expected.x) << "unit " << i;
+        EXPECT_EQ(u.push.y, expected.y) << "unit " << i;
+        checked++;
+    }
+    EXPECT_GT(checked, 200);
+}
+
 TEST(Behaviour, StandsStillForHalfASecondAfterACast) {
     reset_battle();
     Unit& u = add_unit(game.player, CASTER, {2000, 800});
@@ -387,6 +464,42 @@ TEST(Behaviour, SpreadPushesOverlappingComradesApartByHalfTheOverlapEach) {
     EXPECT_EQ(dead.pos.x, 3030.0f);
     EXPECT_EQ(foe.pos.x, 3010.0f);
     EXPECT_EQ(h.units[1].pos.x, 1800.0f); // buildings are never spread
+}
+
+TEST(Behaviour, CrowdSpreadingIsBitForBitThePairByPairRule) {
+    // A dense crowd with stacked units, close pairs and dead units, spread once; the expected
+    // positions come from the pair rule applied pair by pair to a plain copy of the pool.
+    reset_battle();
+    Player& h = game.player;
+    add_crowd(400, 777, Rectangle{2500, 500, 700, 500});
+    std::vector<Vector2> before(h.nunits);
+    for (int i = 0; i < h.nunits; i++) before[i] = h.units[i].pos;
+    std::vector<Vector2> expected = before;
+    for (int i = h.first_army_unit; i < h.nunits; i++) {
+        if (h.units[i].hp <= 0.0f) continue;
+        for (int j = i + 1; j < h.nunits; j++) {
+            if (h.units[j].hp <= 0.0f) continue;
+            Vector2& a = expected[i];
+            Vector2& b = expected[j];
+            float dx = a.x - b.x, dy = a.y - b.y;
+            float d = sqrtf(dx * dx + dy * dy);
+            float o = d - (h.units[i].radius + h.units[j].radius);
+            if (!(o < 0.0f) || d == 0.0f) continue;
+            float mx = dx / d * (o / 2.0f), my = dy / d * (o / 2.0f);
+            a.x -= mx;
+            a.y -= my;
+            b.x += mx;
+            b.y += my;
+        }
+    }
+    spread_units(h, DT);
+    int moved = 0;
+    for (int i = 0; i < h.nunits; i++) {
+        EXPECT_EQ(h.units[i].pos.x, expected[i].x) << "unit " << i;
+        EXPECT_EQ(h.units[i].pos.y, expected[i].y) << "unit " << i;
+        moved += h.units[i].pos.x != before[i].x || h.units[i].pos.y != before[i].y;
+    }
+    EXPECT_GT(moved, 200); // the crowd really overlapped
 }
 
 } // namespace
