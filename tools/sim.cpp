@@ -1,0 +1,510 @@
+// kelvo-sim: plays a run of battles between two computer opponents without a window, through the
+// whole between-battle cycle, and reports each battle, a summary, a CSV file and a PNG chart.
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "game/game.h"
+#include "game/stages.h"
+#include "players/ai.h"
+#include "raylib.h"
+#include "sim/chart.h"
+#include "sim/new_game.h"
+#include "sim/record.h"
+#include "ui/battlefield.h"
+#include "ui/between_battles.h"
+
+namespace {
+
+const char* const USAGE =
+    "Usage: kelvo-sim [options]\n"
+    "Plays battles between two computer opponents without a window: the human side is played by\n"
+    "the same rules as the computer (the autoplay switch), and between battles both sides go\n"
+    "through the whole cycle (result, shop, crossover with the computer's choice of units to keep,\n"
+    "mutation, unlocks of the next battle). Prints one line per battle and a summary; the same\n"
+    "options give the same output, byte for byte.\n"
+    "\n"
+    "Options:\n"
+    "  --battles N      battles to play, 1 to 2000 (default 20)\n"
+    "  --seed S         seed of the starting rosters, 0 to 4294967295 (default 3, the seed of a new\n"
+    "                   game)\n"
+    "  --reroll         start from four random tier-1 units per side, as the \"Reroll Units\" button\n"
+    "                   does, instead of the fixed kinds of a new game\n"
+    "  --max-steps N    step cap per battle (default 216000, one hour of game time); a battle still\n"
+    "                   undecided then is reported as a stalemate and recorded as a defeat so that\n"
+    "                   the cycle can go on\n"
+    "  --speed N        simulation steps per frame, 1, 2, 4 or 8 (default 1); the game plays some\n"
+    "                   sounds only at speed 1 and retires explosions once per frame, so the speed\n"
+    "                   changes the battles as it does in the game\n"
+    "  --shop RULE      the human's shop visits: 'skip' leaves at once (default); 'upgrade' buys\n"
+    "                   the five \"Upgrade 1 random characteristic\" purchases for the roster units\n"
+    "                   from the last slot backwards\n"
+    "  --normal         normal mode (default easy mode, in which both opponents forfeit 125 money\n"
+    "                   at every buying turn)\n"
+    "  --csv FILE       also write one CSV row per battle to FILE\n"
+    "  --chart FILE     also draw a PNG chart of battle lengths and army sizes to FILE (.png)\n"
+    "  --quiet          keep the game's own log lines (waves, the computer's purchases) out of the\n"
+    "                   output; only the simulator's lines are printed\n"
+    "  --timing         print the wall-clock time of the run to standard error\n"
+    "  --help           show this text\n"
+    "\n"
+    "Report: per battle the winner (or stalemate), waves, game time, steps, kills and losses,\n"
+    "the peak unit pool (slots in use at the end of a step, base and tower included, of 512) and\n"
+    "projectile pool (of 2048) of each side, explosions made and the most alive at once (of 1024),\n"
+    "towers lost, and notes on anything unusual (a full pool, wave spawns lost to it, a stalemate,\n"
+    "both bases down). Pairs of numbers are Player/Computer.\n"
+    "\n"
+    "The game's save file goes to a temporary folder that is removed at the end; nothing is\n"
+    "written to the working directory.\n"
+    "Exit status: 0 done, 1 a file could not be written, 2 bad options.\n";
+
+enum ShopRule { SHOP_SKIP, SHOP_UPGRADE };
+
+struct Options {
+    int battles = 20;
+    uint32_t seed = 3;
+    bool reroll = false;
+    int64_t max_steps = 216000;
+    int speed = 1;
+    ShopRule shop = SHOP_SKIP;
+    bool normal = false;
+    std::string csv;
+    std::string chart;
+    bool quiet = false;
+    bool timing = false;
+    bool help = false;
+};
+
+// Reads a whole decimal number within [lo, hi]; false for anything else.
+bool parse_number(const std::string& text, long long lo, long long hi, long long& out) {
+    if (text.empty() || text.size() > 19) return false;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+    }
+    errno = 0;
+    long long v = strtoll(text.c_str(), nullptr, 10);
+    if (errno != 0 || v < lo || v > hi) return false;
+    out = v;
+    return true;
+}
+
+// Fills `o` from the command line; on a bad option returns false with the reason in `error`.
+bool parse_options(int argc, char** argv, Options& o, std::string& error) {
+    for (int i = 1; i < argc; i++) {
+        std::string arg = argv[i];
+        std::string name = arg, value;
+        bool inline_value = false;
+        size_t eq = arg.find('=');
+        if (arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+            name = arg.substr(0, eq);
+            value = arg.substr(eq + 1);
+            inline_value = true;
+        }
+        bool takes_value = name == "--battles" || name == "--seed" || name == "--max-steps" || name == "--speed" ||
+                           name == "--shop" || name == "--csv" || name == "--chart";
+        bool is_flag = name == "--reroll" || name == "--normal" || name == "--quiet" || name == "--timing" ||
+                       name == "--help" || name == "-h";
+        if (!takes_value && !is_flag) {
+            error = "unknown option '" + arg + "'";
+            return false;
+        }
+        if (is_flag) {
+            if (inline_value) {
+                error = "option " + name + " takes no value";
+                return false;
+            }
+            if (name == "--reroll") o.reroll = true;
+            if (name == "--normal") o.normal = true;
+            if (name == "--quiet") o.quiet = true;
+            if (name == "--timing") o.timing = true;
+            if (name == "--help" || name == "-h") o.help = true;
+            continue;
+        }
+        if (!inline_value) {
+            if (i + 1 >= argc) {
+                error = "option " + name + " needs a value";
+                return false;
+            }
+            value = argv[++i];
+        }
+        long long n = 0;
+        if (name == "--battles") {
+            if (!parse_number(value, 1, 2000, n)) {
+                error = "--battles wants a whole number from 1 to 2000, not '" + value + "'";
+                return false;
+            }
+            o.battles = (int)n;
+        } else if (name == "--seed") {
+            if (!parse_number(value, 0, 4294967295LL, n)) {
+                error = "--seed wants a whole number from 0 to 4294967295, not '" + value + "'";
+                return false;
+            }
+            o.seed = (uint32_t)n;
+        } else if (name == "--max-steps") {
+            if (!parse_number(value, 1, 1000000000LL, n)) {
+                error = "--max-steps wants a whole number from 1 to 1000000000, not '" + value + "'";
+                return false;
+            }
+            o.max_steps = n;
+        } else if (name == "--speed") {
+            if (!parse_number(value, 1, 8, n) || (n != 1 && n != 2 && n != 4 && n != 8)) {
+                error = "--speed wants 1, 2, 4 or 8, not '" + value + "'";
+                return false;
+            }
+            o.speed = (int)n;
+        } else if (name == "--shop") {
+            if (value != "skip" && value != "upgrade") {
+                error = "--shop wants 'skip' or 'upgrade', not '" + value + "'";
+                return false;
+            }
+            o.shop = value == "skip" ? SHOP_SKIP : SHOP_UPGRADE;
+        } else if (value.empty()) {
+            error = "option " + name + " needs a file name";
+            return false;
+        } else if (name == "--csv") {
+            o.csv = value;
+        } else {
+            if (value.size() < 4 || value.compare(value.size() - 4, 4, ".png") != 0) {
+                error = "--chart writes a PNG file: its name must end in .png, not '" + value + "'";
+                return false;
+            }
+            o.chart = value;
+        }
+    }
+    return true;
+}
+
+// A temporary folder that the game's save file points into while the run lasts.
+class SaveScratch {
+public:
+    // Makes the folder and points the save file name into it; false when it cannot be made.
+    bool open() {
+        const char* tmp = getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kelvo-sim-XXXXXX";
+        std::vector<char> buf(pattern.begin(), pattern.end());
+        buf.push_back('\0');
+        if (!mkdtemp(buf.data())) return false;
+        dir_ = buf.data();
+        path_ = dir_ + "/game.save";
+        save_game_path = path_.c_str();
+        return true;
+    }
+    // Removes the save file, its temporary twin and the folder.
+    ~SaveScratch() {
+        if (dir_.empty()) return;
+        unlink(path_.c_str());
+        unlink((path_ + ".tmp").c_str());
+        rmdir(dir_.c_str());
+    }
+
+private:
+    std::string dir_;
+    std::string path_;
+};
+
+// A new game as start-up leaves it, with the rosters of the chosen seed (seed 3 without a reroll
+// is exactly a new game), then the first setup entered and left with "Fight!".
+void start_game(const Options& o) {
+    headless_new_game();
+    if (o.reroll) {
+        roll_units((int)o.seed, true); // the "Reroll Units" button: the battle stays as prepared
+    } else if (o.seed != 3) {
+        roll_units((int)o.seed, false);
+        prepare_battle(false);
+    }
+    game.autoplay = true;
+    game.normal_mode = o.normal;
+    game.sim_speed = o.speed;
+    set_stage(STAGE_FIRST_SETUP);
+    game.stage = STAGE_BATTLE;
+}
+
+// The battle screen's drawing of explosions, which is also what retires them, without drawing.
+void draw_nothing(const Explosion&, int) {}
+
+// Occupied cells of a side's army grid.
+int army_cells(const Player& p) {
+    int n = 0;
+    for (const auto& row : p.army) {
+        for (const Unit& cell : row) n += cell.id != 0;
+    }
+    return n;
+}
+
+// Adds `text` to the battle's notes.
+void add_note_text(BattleRecord& r, const std::string& text) {
+    if (!r.notes.empty()) r.notes += "; ";
+    r.notes += text;
+}
+
+// Plays the prepared battle frame by frame as the battle stage does (the result is taken at the
+// start of a frame, then `speed` steps, then the explosions are retired) until a base falls or the
+// step cap is reached, and gathers what the record reports.
+BattleRecord play_battle(const Options& o, int index) {
+    BattleRecord r{};
+    r.index = index;
+    Player* sides[2] = {&game.player, &game.computer};
+    bool units_full[2] = {false, false}, shots_full = false, explosions_full = false, notes_full = false;
+    for (;;) {
+        r.both_bases_down = game.player.units[0].hp <= 0 && game.computer.units[0].hp <= 0;
+        if (end_battle_if_decided()) {
+            r.winner = game.battle_results[game.battles - 1] == 1 ? WIN_PLAYER : WIN_COMPUTER;
+            break;
+        }
+        if (r.steps >= o.max_steps) {
+            // No result within the cap: a defeat keeps the cycle going; the line says stalemate.
+            r.winner = WIN_NONE;
+            record_battle(game.computer);
+            game.stage = STAGE_POST_BATTLE;
+            break;
+        }
+        for (int k = 0; k < o.speed; k++) {
+            int round_before = game.round;
+            int units_before[2] = {game.player.nunits, game.computer.nunits};
+            game.step_dt = 1.0f / 60.0f;
+            simulation_step();
+            r.steps++;
+            // A wave spawns after the dead have left, so the pool then holds only the living.
+            if (game.round != round_before) {
+                for (int s = 0; s < 2; s++) {
+                    int cut = units_before[s] + army_cells(*sides[s]) - MAX_UNITS;
+                    if (cut > 0) r.units_cut[s] += cut;
+                }
+            }
+            for (int s = 0; s < 2; s++) {
+                const Player& p = *sides[s];
+                if (p.nunits > r.peak_units[s]) r.peak_units[s] = p.nunits;
+                if (p.nprojectiles > r.peak_projectiles[s]) r.peak_projectiles[s] = p.nprojectiles;
+                units_full[s] = units_full[s] || p.nunits >= MAX_UNITS;
+                shots_full = shots_full || p.nprojectiles >= MAX_PROJECTILES;
+            }
+            for (int e = 0; e < game.nexplosions; e++) r.explosions += game.explosions[e].start_time == game.now;
+            if (game.nexplosions > r.peak_explosions) r.peak_explosions = game.nexplosions;
+            if (game.nnotes > r.peak_notes) r.peak_notes = game.nnotes;
+            explosions_full = explosions_full || game.nexplosions >= MAX_EXPLOSIONS;
+            notes_full = notes_full || game.nnotes >= MAX_NOTES;
+        }
+        for_each_explosion(draw_nothing);
+    }
+    r.waves = game.round;
+    r.seconds = (double)game.now / 1e9;
+    for (int s = 0; s < 2; s++) {
+        r.kills[s] = sides[s]->kills;
+        r.losses[s] = sides[s]->losses;
+        r.towers_fallen[s] = sides[s]->units[1].hp <= 0;
+    }
+
+    if (r.winner == WIN_NONE) add_note_text(r, "stalemate: no base fell within the step cap");
+    if (r.both_bases_down) add_note_text(r, "both bases down (counted as a defeat)");
+    for (int s = 0; s < 2; s++) {
+        if (r.units_cut[s] > 0)
+            add_note_text(r, std::string(sides[s]->name) + " unit pool full, " + std::to_string(r.units_cut[s]) +
+                                 " spawns lost");
+        else if (units_full[s])
+            add_note_text(r, std::string(sides[s]->name) + " unit pool full");
+    }
+    if (shots_full) add_note_text(r, "projectile pool full");
+    if (explosions_full) add_note_text(r, "explosion pool full");
+    if (notes_full) add_note_text(r, "note pool full");
+    if (r.notes.empty()) r.notes = "-";
+    return r;
+}
+
+// The human's shop visit by the fixed rule: "Upgrade 1 random characteristic" on the roster units
+// from the last slot backwards, as many times as the visit allows.
+void play_shop(const Options& o) {
+    if (o.shop != SHOP_UPGRADE) return;
+    Player& p = game.player;
+    for (int k = 0; k < game.shop_max_purchases && p.nroster > 0; k++) {
+        select_shop_unit(&p.roster[p.nroster - 1 - k % p.nroster]);
+        pick_shop_action(SHOP_RANDOM_UPGRADE);
+        shop_buy(p);
+    }
+}
+
+// From the result to the next battle's "Fight!": the post-battle button (with the cutscene or the
+// finale when they come), the shop, the crossover with the human's units kept by the computer's
+// rule, the mutation screen's "Next Battle!", and the setup.
+void between_battles(const Options& o) {
+    GameStage next = get_next_stage().stage;
+    set_stage(next);
+    if (next == STAGE_CUTSCENE || next == STAGE_FINALE) set_stage(STAGE_SHOP);
+    play_shop(o);
+    set_stage(STAGE_CROSSOVER);
+    crossover_ai(game.player);
+    set_stage(STAGE_MUTATION);
+    set_stage(STAGE_SETUP);
+    game.stage = STAGE_BATTLE;
+}
+
+// The winner as the report names it.
+const char* winner_name(SimWinner w) { return w == WIN_PLAYER ? "Player" : w == WIN_COMPUTER ? "Computer" : "stalemate"; }
+
+// The report line of one battle.
+void print_battle(FILE* out, const BattleRecord& r) {
+    fprintf(out,
+            "battle %3d  %-9s  waves %3d  time %7.1f s  steps %7lld  kills %4d/%-4d  losses %4d/%-4d  "
+            "peak units %3d/%-3d  peak shots %4d/%-4d  explosions %lld (peak %d)  towers lost %d/%d  notes: %s\n",
+            r.index, winner_name(r.winner), r.waves, r.seconds, (long long)r.steps, r.kills[0], r.kills[1],
+            r.losses[0], r.losses[1], r.peak_units[0], r.peak_units[1], r.peak_projectiles[0],
+            r.peak_projectiles[1], (long long)r.explosions, r.peak_explosions, r.towers_fallen[0] ? 1 : 0,
+            r.towers_fallen[1] ? 1 : 0, r.notes.c_str());
+}
+
+// The closing summary over all battles of the run.
+void print_summary(FILE* out, const Options& o, const std::vector<BattleRecord>& all) {
+    int wins[3] = {0, 0, 0};
+    int min_waves = INT_MAX, max_waves = 0;
+    double sum_waves = 0, sum_time = 0, min_time = 1e300, max_time = 0;
+    long long steps = 0;
+    int peak_units[2] = {0, 0}, peak_shots[2] = {0, 0}, peak_explosions = 0, peak_notes = 0;
+    int units_full = 0, cut = 0, shots_full = 0, explosions_full = 0, notes_full = 0;
+    for (const BattleRecord& r : all) {
+        wins[r.winner]++;
+        min_waves = std::min(min_waves, r.waves);
+        max_waves = std::max(max_waves, r.waves);
+        sum_waves += r.waves;
+        min_time = std::min(min_time, r.seconds);
+        max_time = std::max(max_time, r.seconds);
+        sum_time += r.seconds;
+        steps += r.steps;
+        for (int s = 0; s < 2; s++) {
+            peak_units[s] = std::max(peak_units[s], r.peak_units[s]);
+            peak_shots[s] = std::max(peak_shots[s], r.peak_projectiles[s]);
+        }
+        peak_explosions = std::max(peak_explosions, r.peak_explosions);
+        peak_notes = std::max(peak_notes, r.peak_notes);
+        units_full += r.peak_units[0] >= MAX_UNITS || r.peak_units[1] >= MAX_UNITS || r.units_cut[0] + r.units_cut[1] > 0;
+        cut += r.units_cut[0] + r.units_cut[1];
+        shots_full += r.peak_projectiles[0] >= MAX_PROJECTILES || r.peak_projectiles[1] >= MAX_PROJECTILES;
+        explosions_full += r.peak_explosions >= MAX_EXPLOSIONS;
+        notes_full += r.peak_notes >= MAX_NOTES;
+    }
+    int n = (int)all.size();
+    fprintf(out, "summary: seed %u, %d battles: Player won %d, Computer won %d, stalemates %d\n", o.seed, n,
+            wins[WIN_PLAYER], wins[WIN_COMPUTER], wins[WIN_NONE]);
+    fprintf(out, "  waves min %d avg %.1f max %d; game time min %.1f avg %.1f max %.1f s; %lld steps in all\n",
+            min_waves, sum_waves / n, max_waves, min_time, sum_time / n, max_time, steps);
+    fprintf(out,
+            "  peak units %d/%d (of %d), peak shots %d/%d (of %d), peak explosions %d (of %d), peak notes %d (of %d)\n",
+            peak_units[0], peak_units[1], (int)MAX_UNITS, peak_shots[0], peak_shots[1], (int)MAX_PROJECTILES,
+            peak_explosions, (int)MAX_EXPLOSIONS, peak_notes, (int)MAX_NOTES);
+    fprintf(out,
+            "  pools full: units in %d battles (%d spawns lost), projectiles in %d, explosions in %d, notes in %d\n",
+            units_full, cut, shots_full, explosions_full, notes_full);
+}
+
+const char* const CSV_HEADER =
+    "battle,winner,waves,steps,game_seconds,kills_player,kills_computer,losses_player,losses_computer,"
+    "peak_units_player,peak_units_computer,peak_projectiles_player,peak_projectiles_computer,explosions,"
+    "peak_explosions,peak_notes,spawns_lost_player,spawns_lost_computer,tower_lost_player,tower_lost_computer,"
+    "notes\n";
+
+// One CSV row; the notes are quoted (they hold no quotes of their own).
+void write_csv_row(FILE* f, const BattleRecord& r) {
+    fprintf(f, "%d,%s,%d,%lld,%.3f,%d,%d,%d,%d,%d,%d,%d,%d,%lld,%d,%d,%d,%d,%d,%d,\"%s\"\n", r.index,
+            winner_name(r.winner), r.waves, (long long)r.steps, r.seconds, r.kills[0], r.kills[1], r.losses[0],
+            r.losses[1], r.peak_units[0], r.peak_units[1], r.peak_projectiles[0], r.peak_projectiles[1],
+            (long long)r.explosions, r.peak_explosions, r.peak_notes, r.units_cut[0], r.units_cut[1],
+            r.towers_fallen[0] ? 1 : 0, r.towers_fallen[1] ? 1 : 0, r.notes.c_str());
+}
+
+// With --quiet the game's own output goes to /dev/null and the simulator writes to a duplicate of
+// the original standard output; otherwise both share standard output.
+FILE* open_output(bool quiet) {
+    if (!quiet) return stdout;
+    fflush(stdout);
+    int copy = dup(STDOUT_FILENO);
+    int null_fd = open("/dev/null", O_WRONLY);
+    if (copy < 0 || null_fd < 0) return nullptr;
+    dup2(null_fd, STDOUT_FILENO);
+    close(null_fd);
+    return fdopen(copy, "w");
+}
+
+} // namespace
+
+// Reads the options, plays the run and writes the report, the CSV file and the chart.
+int main(int argc, char** argv) {
+    Options o;
+    std::string error;
+    if (!parse_options(argc, argv, o, error)) {
+        fprintf(stderr, "kelvo-sim: %s\nTry 'kelvo-sim --help' for the options.\n", error.c_str());
+        return 2;
+    }
+    if (o.help) {
+        fputs(USAGE, stdout);
+        return 0;
+    }
+    SetTraceLogLevel(LOG_WARNING); // raylib would log the chart's export on standard output
+
+    FILE* csv = nullptr;
+    if (!o.csv.empty()) {
+        csv = fopen(o.csv.c_str(), "w");
+        if (!csv) {
+            fprintf(stderr, "kelvo-sim: cannot write %s: %s\n", o.csv.c_str(), strerror(errno));
+            return 1;
+        }
+        fputs(CSV_HEADER, csv);
+    }
+    SaveScratch scratch;
+    if (!scratch.open()) {
+        fprintf(stderr, "kelvo-sim: cannot make a temporary folder for the save file: %s\n", strerror(errno));
+        return 1;
+    }
+    FILE* out = open_output(o.quiet);
+    if (!out) {
+        fprintf(stderr, "kelvo-sim: cannot set up --quiet: %s\n", strerror(errno));
+        return 1;
+    }
+
+    fprintf(out, "kelvo-sim: seed %u, %d battles, step cap %lld, speed %d, shop %s, %s mode, %s rosters\n", o.seed,
+            o.battles, (long long)o.max_steps, o.speed, o.shop == SHOP_SKIP ? "skipped" : "upgrade rule",
+            o.normal ? "normal" : "easy", o.reroll ? "rerolled" : "fixed-kind");
+    fflush(out);
+
+    auto start = std::chrono::steady_clock::now();
+    std::vector<BattleRecord> all;
+    start_game(o);
+    for (int b = 1; b <= o.battles; b++) {
+        if (b > 1) between_battles(o);
+        all.push_back(play_battle(o, b));
+        fflush(stdout);
+        print_battle(out, all.back());
+        fflush(out);
+        if (csv) {
+            write_csv_row(csv, all.back());
+            fflush(csv);
+        }
+    }
+    print_summary(out, o, all);
+    fflush(out);
+    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    int status = 0;
+    if (csv && fclose(csv) != 0) {
+        fprintf(stderr, "kelvo-sim: cannot write %s\n", o.csv.c_str());
+        status = 1;
+    }
+    if (!o.chart.empty() && !write_chart(o.chart.c_str(), all, o.seed)) {
+        fprintf(stderr, "kelvo-sim: cannot write the chart %s\n", o.chart.c_str());
+        status = 1;
+    }
+    if (o.timing) {
+        long long steps = 0;
+        for (const BattleRecord& r : all) steps += r.steps;
+        fprintf(stderr, "kelvo-sim: %.2f s wall time for %lld steps (%.1f us per step with the cycle)\n", wall, steps,
+                steps ? wall * 1e6 / (double)steps : 0.0);
+    }
+    if (out != stdout) fclose(out);
+    return status;
+}
