@@ -1,6 +1,8 @@
 // The battle screen and its HUD: roster, army grid, upgrades, wave timer, left bar.
 #pragma once
 
+#include <cstdint>
+
 #include "players/player.h"
 
 void draw_battle();
@@ -11,3 +13,46 @@ void draw_upgrades_controls(Player& player, Vector2& pos);
 void draw_army(Player& player, Vector2 pos);
 void draw_next_spawn_timer(Vector2& pos, float gap);
 void draw_army_ui_bg();
+
+// A game-clock time (ns) as "HH:MM:SS:mmm"; eight results can be alive at once.
+const char* time_str(uint64_t t);
+
+// What the HUD's clicks do. Plain functions: they change the record and never draw.
+
+// Money a right click on an army cell pays: the whole cost until the unit has fought, then 70%.
+int sell_price(const Unit& unit);
+// Empties an occupied army cell and pays its sell price.
+void sell_army_unit(Player& p, int row, int col);
+// Drop of a dragged roster unit on a cell: buys a copy into an empty cell, or warns about money.
+bool buy_army_unit(Player& p, const Unit& unit, int row, int col);
+// Drop of a dragged army cell on another cell: moves the unit there for free if that cell is empty.
+bool move_army_unit(Player& p, Unit& from, int row, int col);
+// What the mouse does to one hovered army cell this frame; returns the cell's colour.
+Color army_cell_input(Player& p, int row, int col, bool left_pressed, bool left_released, bool right_pressed);
+// Press on a roster slot: starts dragging it when its tier row is unlocked.
+bool roster_slot_unlocked(int slot, int tier);
+
+// Price of the next tier upgrade: 400, then 600.
+int tier_upgrade_price(const Player& p);
+// Price of the next income upgrade: 150, 250, 350, 450.
+int income_upgrade_price(const Player& p);
+// The tier button: raises the tier when allowed and affordable, warns when money is short.
+bool buy_tier_upgrade(Player& p);
+// The income button: buys an income upgrade when allowed, warns when money is short.
+bool click_income_upgrade(Player& p);
+// The roster may be rerolled only before the first battle while the army grid is empty.
+bool can_reroll(const Player& p);
+// "Reroll Units": new rosters for both sides from a clock seed.
+void click_reroll();
+// "Fight!": the prepared battle starts.
+void click_fight();
+// A speed button: s simulation steps per frame.
+void click_speed(int s);
+// The pause button.
+void click_pause();
+// The camera-mode button: next mode, with its hint.
+void click_camera_mode();
+// "I am a pot" offers the win button; "PRESS [X] TO WIN" knocks down the computer's base.
+void click_win_button();
+// The difficulty button.
+void click_difficulty();

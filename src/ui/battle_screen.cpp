@@ -1,0 +1,492 @@
+// The battle screen: the battlefield through the battle camera, the left-bar HUD (status, money,
+// roster, purchases, wave timer, army grid with drag and drop) and the plain rules behind its clicks.
+#include "ui/battle_screen.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "game/game.h"
+#include "game/input.h"
+#include "game/stages.h"
+#include "players/economy.h"
+#include "ui/battlefield.h"
+#include "ui/kit.h"
+#include "ui/sound.h"
+#include "ui/unit_info.h"
+
+// Fill of the left bar behind the HUD.
+static const Color ARMY_PANEL_COLOR = {85, 85, 119, 255};
+// Colour of an empty army cell under the mouse when nothing is dragged.
+static const Color EMPTY_CELL_HOVER = {34, 34, 34, 255};
+// Roster and army cells are 128 units square.
+static const float CELL = 128.0f;
+static const float ROSTER_STEP = 138.0f;
+static const float ARMY_STEP = 130.0f;
+
+// Fill of a unit info panel asked for at the mouse: to the right of the pointer.
+static const UnitInfoCfg HOVER_INFO = {false, false};
+
+// ---------------------------------------------------------------------------------------------
+// Clicks: plain rules behind the buttons and the army grid
+// ---------------------------------------------------------------------------------------------
+
+const char* time_str(uint64_t t) {
+    static char buffers[8][128];
+    static unsigned counter = 0;
+    char* out = buffers[counter++ % 8];
+    float seconds_f = (float)(t * 1e-9);
+    float millis_f = (float)(t * 1e-6);
+    int seconds = (int)seconds_f;
+    int millis = (int)millis_f % 1000;
+    snprintf(out, 128, "%02d:%02d:%02d:%03d", seconds / 3600, seconds / 60 % 60, seconds % 60, millis);
+    return out;
+}
+
+int sell_price(const Unit& unit) {
+    if (unit.spawn_count > 0) return (int)(unit.cost * 0.7);
+    return (int)(unit.cost * 1.0);
+}
+
+void sell_army_unit(Player& p, int row, int col) {
+    Unit& cell = p.army[row][col];
+    if (cell.id == 0) return;
+    p.money += sell_price(cell);
+    memset(&cell, 0, sizeof cell);
+    p.army_size -= 1;
+}
+
+bool buy_army_unit(Player& p, const Unit& unit, int row, int col) {
+    Unit& cell = p.army[row][col];
+    if (cell.id != 0) return false;
+    if (p.money < unit.cost) {
+        not_enough_money();
+        return false;
+    }
+    p.money -= unit.cost;
+    // The roster keeps its unit: a roster entry can be bought any number of times.
+    cell = unit;
+    p.army_size += 1;
+    return true;
+}
+
+bool move_army_unit(Player& p, Unit& from, int row, int col) {
+    Unit& cell = p.army[row][col];
+    if (cell.id != 0) return false;
+    cell = from;
+    memset(&from, 0, sizeof from);
+    return true;
+}
+
+Color army_cell_input(Player& p, int row, int col, bool left_pressed, bool left_released, bool right_pressed) {
+    Unit& u = p.army[row][col];
+    bool occupied = u.id != 0;
+    if (game.dragged_roster_unit) {
+        if (occupied) return RED;
+        const Unit& d = *game.dragged_roster_unit;
+        Color color = p.money < d.cost ? DARKGREEN : GREEN;
+        if (left_released) buy_army_unit(p, d, row, col);
+        return color;
+    }
+    if (game.dragged_army_unit) {
+        if (occupied) return RED;
+        if (left_released) {
+            move_army_unit(p, *game.dragged_army_unit, row, col);
+            game.dragged_army_unit = nullptr;
+        }
+        return GREEN;
+    }
+    if (!occupied) return EMPTY_CELL_HOVER;
+    game.hovered_army_unit = &u;
+    if (left_pressed) game.dragged_army_unit = &u;
+    if (right_pressed) sell_army_unit(p, row, col);
+    return BLACK;
+}
+
+bool roster_slot_unlocked(int slot, int tier) {
+    return slot / 4 < tier;
+}
+
+int tier_upgrade_price(const Player& p) {
+    return 200 * (p.tier + 1);
+}
+
+int income_upgrade_price(const Player& p) {
+    return 100 * p.income_upgrades + 150;
+}
+
+bool buy_tier_upgrade(Player& p) {
+    if (p.tier >= 3 || p.tier >= p.max_tier) return false;
+    int price = tier_upgrade_price(p);
+    if (p.money < price) {
+        not_enough_money();
+        return false;
+    }
+    p.tier += 1;
+    p.money -= price;
+    return true;
+}
+
+bool click_income_upgrade(Player& p) {
+    if (p.income_upgrades > 3 || p.income_upgrades >= p.max_income_upgrades) return false;
+    if (buy_income_upgrade(p)) return true;
+    not_enough_money();
+    return false;
+}
+
+bool can_reroll(const Player& p) {
+    return game.stage == STAGE_FIRST_SETUP && p.army_size == 0;
+}
+
+void click_reroll() {
+    roll_units((int)(uint32_t)monotonic_ns(), true);
+    set_note("Press [R] to reroll units");
+}
+
+void click_fight() {
+    game.stage = STAGE_BATTLE;
+}
+
+void click_speed(int s) {
+    game.sim_speed = s;
+    set_note("Press [1] - [4] to change speed");
+}
+
+void click_pause() {
+    toggle_pause();
+    if (game.paused) set_note("Press [Space] to toggle pause");
+}
+
+void click_camera_mode() {
+    static const char* const hints[3] = {
+        "Hold [RMB] to pan & use [Wheel] to zoom [1/3]",
+        "Auto Camera [2/3]",
+        "Use [Wheel] to zoom [3/3]",
+    };
+    game.camera_mode = (game.camera_mode + 1) % 3;
+    set_note(hints[game.camera_mode]);
+}
+
+void click_win_button() {
+    if (game.win_button) {
+        game.win_button = false;
+        game.computer.base->hp = 0;
+    } else {
+        game.win_button = true;
+    }
+}
+
+void click_difficulty() {
+    game.normal_mode = !game.normal_mode;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drawing
+// ---------------------------------------------------------------------------------------------
+
+// A button with the HUD's usual look: default size, BLACK border.
+static bool hud_button(const char* text, Vector2& pos, Color text_color, bool disabled = false, float width = 0) {
+    ButtonConfig cfg = {};
+    cfg.scale = 1.0f;
+    cfg.disabled = disabled;
+    cfg.text_color = text_color;
+    cfg.border_color = BLACK;
+    cfg.width = width;
+    return draw_button(text, pos, cfg);
+}
+
+// Text at the UI font size.
+static void hud_text(const char* text, float x, float y, Color color) {
+    draw_text(text, x, y, (float)game.font_size, color);
+}
+
+void draw_army_ui_bg() {
+    DrawRectangleRec(game.army_panel, ARMY_PANEL_COLOR);
+}
+
+void draw_left_bar_info(Player& player) {
+    char line[160];
+    float y0 = 30;
+    if (game.stage == STAGE_BATTLE || game.stage == STAGE_POST_BATTLE) {
+        // Skip the hours and their colon: the clock shows MM:SS.
+        snprintf(line, sizeof line, "Battle %d | Round %d | Time: %.5s", game.battles + 1, game.round + 1,
+                 time_str(game.now) + 3);
+        hud_text(line, 10, 30, WHITE);
+        snprintf(line, sizeof line, "Killed %d | Lost %d", player.kills, player.losses);
+        hud_text(line, 10, 70, LIGHTGRAY);
+        y0 = 110;
+    }
+    snprintf(line, sizeof line, "Zirev $%-9d", player.money);
+    hud_text(line, 10, y0, GOLD);
+    snprintf(line, sizeof line, "(%+d$/sec)", player.income + (game.leader == &player ? 2 : 0));
+    hud_text(line, 250, y0, GOLD);
+    if (IsKeyDown(KEY_LEFT_SHIFT)) {
+        snprintf(line, sizeof line, "Acumulated Zirev $%-9d", player.total_income);
+        hud_text(line, 10, y0 + game.line_height, GOLD);
+    }
+    if (game.stage != STAGE_BATTLE) return;
+
+    hud_text("Speed:", 600, 40, WHITE);
+    for (int i = 0; i < 4; i++) {
+        int s = 1 << i;
+        snprintf(line, sizeof line, "x%d", s);
+        Vector2 pos = {725.0f + 75.0f * i, 30};
+        if (hud_button(line, pos, game.sim_speed == s ? GOLD : WHITE, false, 65)) click_speed(s);
+        snprintf(line, sizeof line, "[%d]", i + 1);
+        hud_text(line, pos.x + 10, pos.y, GRAY);
+    }
+    Vector2 pos = {800, 160};
+    if (hud_button(game.paused ? "Unpause" : "Pause", pos, WHITE)) click_pause();
+}
+
+void draw_roster(Player& player, Unit* roster, int count, Vector2& pos, int tier) {
+    bool priced = game.stage == STAGE_FIRST_SETUP || game.stage == STAGE_SETUP || game.stage == STAGE_BATTLE;
+    for (int i = 0; i < MAX_ROSTER; i++) {
+        Unit& unit = roster[i];
+        Rectangle cell = {pos.x, pos.y, CELL, CELL};
+        bool hovered = CheckCollisionPointRec(game.ui_mouse, cell);
+        Color fill;
+        if (unit.banned) {
+            fill = hovered ? Fade(MAROON, 0.8f) : MAROON;
+        } else if (unit.saved) {
+            fill = hovered ? Fade(BLUE, 0.8f) : BLUE;
+        } else {
+            fill = hovered ? Fade(BEIGE, 0.4f) : Fade(BLACK, 0.4f);
+        }
+        DrawRectangleRec(cell, fill);
+        // Thin bars part the three tier rows.
+        if (i == 4 || i == 8) DrawRectangleRec({pos.x - 6, pos.y - 6, 140, 2}, LIGHTGRAY);
+        if (i < count) {
+            bool unlocked = roster_slot_unlocked(i, tier);
+            Color tint = unlocked ? WHITE : Fade(BLACK, 0.5f);
+            if (priced && player.money < unit.cost) tint = DARKGRAY;
+            draw_unit_body(unit, {pos.x + CELL / 2, pos.y + CELL / 2}, tint, !unlocked);
+            if (hovered) {
+                game.hovered_roster_unit = &unit;
+                if (unlocked && IsMouseButtonPressed(MOUSE_BUTTON_LEFT)) game.dragged_roster_unit = &unit;
+            }
+        }
+        pos.y += ROSTER_STEP;
+    }
+}
+
+void draw_roster(Player& player, Vector2& pos, int tier) {
+    draw_roster(player, player.roster, player.nroster, pos, tier);
+}
+
+void draw_upgrades_controls(Player& player, Vector2& pos) {
+    char line[96];
+    snprintf(line, sizeof line, "Tier %d | Income Update: %d | Army Size: %d", player.tier, player.income_upgrades,
+             player.army_size);
+    hud_text(line, pos.x, pos.y, WHITE);
+    pos.y += game.line_height;
+
+    if (game.stage == STAGE_BATTLE) {
+        if (player.tier < 3) {
+            bool allowed = player.tier < player.max_tier;
+            snprintf(line, sizeof line, "$%d", tier_upgrade_price(player));
+            Vector2 at = pos;
+            if (hud_button(line, pos, GOLD, !allowed)) buy_tier_upgrade(player);
+            if (allowed) snprintf(line, sizeof line, "Unlock Tier %d units", player.tier + 1);
+            hud_text(allowed ? line : "Tier Upgrade is locked", at.x + 120, at.y + 10, WHITE);
+        }
+        if (player.income_upgrades <= 3) {
+            bool allowed = player.income_upgrades < player.max_income_upgrades;
+            snprintf(line, sizeof line, "$%d", income_upgrade_price(player));
+            Vector2 at = pos;
+            if (hud_button(line, pos, GOLD, !allowed)) click_income_upgrade(player);
+            hud_text(allowed ? "Get more Income" : "Income Upgrade is locked", at.x + 120, at.y + 10, WHITE);
+        }
+        return;
+    }
+    if (can_reroll(player) && hud_button("Reroll Units", pos, WHITE)) click_reroll();
+    if ((game.stage == STAGE_FIRST_SETUP || game.stage == STAGE_SETUP) && hud_button("Fight!", pos, GOLD)) {
+        click_fight();
+    }
+}
+
+void draw_next_spawn_timer(Vector2& pos, float gap) {
+    float width = (CELL + gap) * 6;
+    DrawRectangleRec({pos.x, pos.y, width, game.line_height}, Fade(BLACK, 0.4f));
+
+    int64_t left_ns = (int64_t)(game.next_round_at - game.now);
+    float remaining = (float)(left_ns * 1e-9);
+    float f = remaining / (float)(game.round_length * 1e-9);
+    Color color = ColorLerp(Fade(ORANGE, 0.4f), ORANGE, 1 - f);
+    // The last 10 seconds before a wave pulse, unless the player is busy in the left bar.
+    if (remaining < 10 && !game.mouse_over_army_panel) {
+        float now_s = (float)(game.now * 1e-9);
+        color = ColorLerp(color, MAROON, sinf(now_s * 3 * PI) * 0.5f + 0.5f);
+    }
+    DrawRectangleRec({pos.x, pos.y, width * f, game.line_height}, color);
+    if (game.stage == STAGE_BATTLE) {
+        char line[64];
+        snprintf(line, sizeof line, "Next spawn in %.f seconds", remaining);
+        draw_text(line, pos.x + 5, pos.y, 0.8f * game.font_size, WHITE);
+    }
+    pos.y += 64;
+}
+
+void draw_army(Player& player, Vector2 pos) {
+    draw_next_spawn_timer(pos, 2);
+    game.hovered_cell[0] = -1;
+    game.hovered_cell[1] = -1;
+    bool left_pressed = IsMouseButtonPressed(MOUSE_BUTTON_LEFT);
+    bool left_released = IsMouseButtonReleased(MOUSE_BUTTON_LEFT);
+    bool right_pressed = IsMouseButtonPressed(MOUSE_BUTTON_RIGHT);
+    for (int r = 0; r < ARMY_ROWS; r++) {
+        for (int c = 0; c < ARMY_COLS; c++) {
+            Rectangle cell = {pos.x + ARMY_STEP * c, pos.y + ARMY_STEP * r, CELL, CELL};
+            Color color = BLACK;
+            if (CheckCollisionPointRec(game.ui_mouse, cell)) {
+                game.hovered_cell[0] = r;
+                game.hovered_cell[1] = c;
+                color = army_cell_input(player, r, c, left_pressed, left_released, right_pressed);
+            }
+            DrawRectangleRec(cell, Fade(color, 0.4f));
+            Unit& u = player.army[r][c];
+            if (u.id != 0) draw_unit_body(u, {cell.x + CELL / 2, cell.y + CELL / 2}, WHITE, false);
+        }
+    }
+}
+
+// The army grid as a ghost on the battlefield, where its waves will spawn around the base.
+static void draw_army_ghost() {
+    Vector2 base = game.player.base->pos;
+    for (int r = 0; r < ARMY_ROWS; r++) {
+        for (int c = 0; c < ARMY_COLS; c++) {
+            bool hovered = game.hovered_cell[0] == r && game.hovered_cell[1] == c;
+            Rectangle square = {base.x - 768 + 128 * c + 2, base.y - 768 + 128 * r + 2, 124, 124};
+            DrawRectangleRec(square, Fade(hovered ? BLUE : DARKBLUE, 0.2f));
+        }
+    }
+}
+
+// The first-battle hints, right-aligned beside the player's base in the world.
+static void draw_tutorial() {
+    Vector2 pos = {game.player.base->pos.x + 300, 20};
+    draw_text_centered("You are a Boss of a Dungeon", pos, GRAY);
+    pos.y += game.line_height;
+    draw_text_centered("Add some units from the roster to your army", pos, GRAY);
+    draw_text_centered("and press Fight [SPACE]", pos, GRAY);
+    pos.y += game.line_height;
+    draw_text_centered("Units will spawn near your base", pos, GRAY);
+    draw_text_centered("Your goal is to destroy Enemy's Dungeon Boss Base", pos, GRAY);
+}
+
+// "You are dominating" / "You are beeing dominated", centred at the top.
+static void draw_dominance(const Player& shown) {
+    if (!game.leader) return;
+    bool leads = game.leader == &shown;
+    const char* text = leads ? "You are dominating" : "You are beeing dominated";
+    int w = (int)measure_text(text, (float)game.font_size);
+    hud_text(text, (float)(1920 - w / 2), 10, WHITE);
+    if (leads) hud_text("+$2/sec", (float)(1927 + w / 2), 10, GOLD);
+}
+
+// The dragged unit under the pointer, or the info panel of the hovered roster or army unit.
+static void draw_pointer_info(Vector2 sell_pos) {
+    Unit* dragged = game.dragged_roster_unit ? game.dragged_roster_unit : game.dragged_army_unit;
+    Vector2 panel = {game.ui_mouse.x + 64, game.ui_mouse.y};
+    if (dragged) {
+        draw_unit_body(*dragged, game.ui_mouse, WHITE, false);
+    } else if (game.hovered_army_unit) {
+        draw_unit_info(*game.hovered_army_unit, panel, HOVER_INFO);
+        char line[64];
+        snprintf(line, sizeof line, "[rmb] Sell for $%d", sell_price(*game.hovered_army_unit));
+        hud_text(line, sell_pos.x, sell_pos.y, WHITE);
+    } else if (game.hovered_roster_unit) {
+        draw_unit_info(*game.hovered_roster_unit, panel, HOVER_INFO);
+    }
+}
+
+// The inspected battlefield unit's panel at the bottom centre, with how it fares against the
+// hovered enemy.
+static void draw_inspected() {
+    Unit& inspected = *game.inspected_unit;
+    Vector2 at = {(3840 - unit_info_width) / 2, 2160 - (unit_info_height_lines + 1) * game.line_height};
+    Vector2 next = draw_unit_info(inspected, at, UnitInfoCfg{true, false});
+    Unit* hovered = game.hovered_unit;
+    if (!hovered || hovered->owner == inspected.owner) return;
+    float m = dmg_matrix[inspected.dmg_type][hovered->armor_type];
+    char line[96];
+    snprintf(line, sizeof line, "%s vs %s: %.f%%", dmg_type_names[inspected.dmg_type],
+             armor_type_names[hovered->armor_type], m * 100);
+    hud_text(line, next.x, next.y, m > 1 ? GREEN : m < 1 ? RED : WHITE);
+}
+
+// The buttons along the bottom edge and the damage/armour chart.
+static void draw_bottom_controls() {
+    Vector2 pos = {900, game.ui_size.y - 2 * game.line_height};
+    if (hud_button("Info", pos, GOLD)) game.show_info = !game.show_info;
+
+    static const char* const mode_names[3] = {"Free Camera", "Auto Camera", "Auto Follow"};
+    pos = {600, 2080};
+    if (hud_button(mode_names[game.camera_mode % 3], pos, WHITE)) click_camera_mode();
+
+    if (game.show_info) {
+        Texture chart = game.dmg_armor_info_texture;
+        DrawRectangleRec({700, 1500, (float)chart.width, (float)chart.height}, Fade(BLACK, 0.6f));
+        DrawTexture(chart, 700, 1500, WHITE);
+    }
+
+    if (game.stage != STAGE_BATTLE) return;
+    pos = {game.ui_size.x - 500, 2080};
+    if (game.win_button) {
+        if (hud_button("PRESS [X] TO WIN", pos, GOLD)) click_win_button();
+    } else if (hud_button("I am a pot", pos, GRAY)) {
+        click_win_button();
+    }
+    pos = {game.ui_size.x - 750, 2080};
+    if (hud_button(game.normal_mode ? "Normal Mode" : "Easy Mode", pos, GRAY)) click_difficulty();
+}
+
+void draw_battle() {
+    ClearBackground(BLACK);
+    BeginMode2D(game.camera);
+    // The background picture changes every 2 seconds of real time, also while paused.
+    uint64_t ms = (uint64_t)(float)(monotonic_ns() * 1e-6);
+    DrawTextureEx(game.backgrounds[ms / 2000 % 3], {-2500, -2550}, 0, 2, WHITE);
+    draw_background_noise(0.35f);
+
+    game.mouse_over_army_panel = CheckCollisionPointRec(GetMousePosition(), game.army_panel);
+    if (game.mouse_over_army_panel) draw_army_ghost();
+
+    draw_units_bg(game.computer);
+    draw_units_bg(game.player);
+    draw_units(game.computer);
+    draw_units(game.player);
+    draw_projectiles(game.computer);
+    draw_projectiles(game.player);
+    draw_explosions();
+    draw_notes();
+    draw_bars(game.computer);
+    draw_bars(game.player);
+    if (game.round == 0 && game.battles == 0) draw_tutorial();
+    EndMode2D();
+
+    draw_army_ui_bg();
+    begin_ui();
+    Player& shown = game.show_computer_army ? game.computer : game.player;
+    if (game.show_computer_army) hud_text("<debug> Showing Computer Army", 3000, 10, YELLOW);
+    if (game.autoplay) hud_text("<debug> Autoplay", 3000, 50, YELLOW);
+    draw_left_bar_info(shown);
+    draw_dominance(shown);
+
+    Vector2 pos = {game.ui_margin, 6 * game.line_height};
+    draw_roster(shown, shown.roster, shown.nroster, pos, shown.tier);
+    draw_upgrades_controls(shown, pos);
+    Vector2 sell_pos = pos;
+    draw_army(shown, {160 + game.ui_margin, 6 * game.line_height});
+    draw_pointer_info(sell_pos);
+
+    // A drop that the army grid did not take is cancelled.
+    if (IsMouseButtonReleased(MOUSE_BUTTON_LEFT)) {
+        game.dragged_roster_unit = nullptr;
+        game.dragged_army_unit = nullptr;
+    }
+    draw_warning_and_note();
+    if (game.inspected_unit) draw_inspected();
+    draw_bottom_controls();
+    end_ui();
+}
