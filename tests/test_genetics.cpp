@@ -647,8 +647,11 @@ TEST(RandomizeCharacteristic, EffectsAndTexts) {
         auto factor = [&](double a, double b, int i) { return (float)(a + b * (double)d.u(i)); };
         // Draws per kind, the kind's own included; a melee unit gets no hp re-roll draw.
         static const int draws_used[4] = {3, 2, 3, 1};
-        for (int k = 0; k < 4; k++)
-            if (name == kinds[k]) EXPECT_EQ(game_rand(), d.r[draws_used[k]]);
+        for (int k = 0; k < 4; k++) {
+            if (name == kinds[k]) {
+                EXPECT_EQ(game_rand(), d.r[draws_used[k]]);
+            }
+        }
         if (name == "hp") {
             seen[0] = true;
             EXPECT_EQ(u.max_hp, before.max_hp * factor(1.05, 0.25, 1));

@@ -14,24 +14,7 @@ ROOT="$(pwd)"
 SHOTS="${KELVO_SHOTS:-$(dirname "$BIN")/screenshots}"
 mkdir -p "$SHOTS"
 
-TMP="$(mktemp -d)"
-GAME_PID=""
-# Stops the game if it still runs and removes the scratch folder.
-cleanup() {
-  if [ -n "$GAME_PID" ] && kill -0 "$GAME_PID" 2>/dev/null; then kill -KILL "$GAME_PID" 2>/dev/null || true; fi
-  rm -rf "$TMP"
-}
-trap cleanup EXIT
-
-# Prints the game's output and fails the test with message $1.
-fail() {
-  echo "FAIL: $1"
-  echo "--- game output ---"
-  tail -n 40 "$TMP/game.log" 2>/dev/null || true
-  exit 1
-}
-
-# --- Input and screen helpers; positions are in UI canvas units (3840 x 2160) ---------------------
+# --- Input and screen helpers, the scratch folder TMP and fail(); positions in UI canvas units ---
 # shellcheck source=x_input.bash
 source "$(dirname "${BASH_SOURCE[0]}")/x_input.bash"
 # Scratch screenshots are uncompressed: much quicker to write and read than PNG on a busy machine.

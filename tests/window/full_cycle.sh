@@ -4,7 +4,8 @@
 # shop (a unit picked and upgraded), the crossover screen (a unit saved, one banned), the mutation
 # screen and the next army setup. After each between-battle stage the save file must hold that
 # stage; then the game is closed, started again, and "Load Saved Game" must return to the setup.
-# A screenshot of every screen goes to docs/screenshots/ (or to the folder KELVO_SHOTS names).
+# A screenshot of every screen goes to screenshots/ beside the binary (KELVO_SHOTS=docs/screenshots
+# refreshes the committed ones).
 # Runs inside xvfb-run (DISPLAY is set) in the repository root; KELVO_BIN is the game binary.
 # The game runs in a scratch folder, so no save file of the repository is touched.
 set -euo pipefail
@@ -12,31 +13,14 @@ set -euo pipefail
 BIN="${KELVO_BIN:?KELVO_BIN must name the game binary}"
 BIN="$(cd "$(dirname "$BIN")" && pwd)/$(basename "$BIN")"
 ROOT="$(pwd)"
-SHOTS="${KELVO_SHOTS:-$ROOT/docs/screenshots}"   # KELVO_SHOTS: another folder for the pictures
+SHOTS="${KELVO_SHOTS:-$(dirname "$BIN")/screenshots}"
 mkdir -p "$SHOTS"
 
-TMP="$(mktemp -d)"
-RUN="$TMP/run"
-SAVE="$RUN/game.save"
-GAME_PID=""
-# Stops the game if it still runs and removes the scratch folder.
-cleanup() {
-  if [ -n "$GAME_PID" ] && kill -0 "$GAME_PID" 2>/dev/null; then kill -KILL "$GAME_PID" 2>/dev/null || true; fi
-  rm -rf "$TMP"
-}
-trap cleanup EXIT
-
-# Prints the game's output and fails the test with message $1.
-fail() {
-  echo "FAIL: $1"
-  echo "--- game output ---"
-  tail -n 40 "$TMP/game.log" 2>/dev/null || true
-  exit 1
-}
-
-# --- Input and screen helpers; positions are in UI canvas units (3840 x 2160) ---------------------
+# --- Input and screen helpers, the scratch folder TMP and fail(); positions in UI canvas units ---
 # shellcheck source=x_input.bash
 source "$(dirname "${BASH_SOURCE[0]}")/x_input.bash"
+RUN="$TMP/run"
+SAVE="$RUN/game.save"
 
 # The pointer rests where no screen of the cycle has a widget.
 park() { move 3000 1900; sleep 0.2; }

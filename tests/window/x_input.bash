@@ -1,8 +1,26 @@
 # Shared helpers of the window tests (sourced, not run): X input in UI canvas units, screenshots and
-# pixel probes. The caller sets SCALE (window height / 2160), WIN_X and WIN_Y (the window's origin
-# on the root window), SEEN (a scratch screenshot file) and defines fail(). HOLD is how long a key or button stays down, so that
-# press and release fall in different frames even when a loaded machine draws few frames a second.
+# pixel probes, a scratch folder and the failure report. The caller sets SCALE (window height / 2160),
+# WIN_X and WIN_Y (the window's origin on the root window), SEEN (a scratch screenshot file) and
+# GAME_PID once the game runs. HOLD is how long a key or button stays down, so that press and
+# release fall in different frames even when a loaded machine draws few frames a second.
 HOLD="${HOLD:-0.5}"
+
+# Scratch folder of the test, removed at exit together with the game if it still runs.
+TMP="$(mktemp -d)"
+GAME_PID=""
+cleanup() {
+  if [ -n "$GAME_PID" ] && kill -0 "$GAME_PID" 2>/dev/null; then kill -KILL "$GAME_PID" 2>/dev/null || true; fi
+  rm -rf "$TMP"
+}
+trap cleanup EXIT
+
+# Prints the game's output and fails the test with message $1.
+fail() {
+  echo "FAIL: $1"
+  echo "--- game output ---"
+  tail -n 40 "$TMP/game.log" 2>/dev/null || true
+  exit 1
+}
 
 # Canvas point ($1, $2) as root-window pixels "x y".
 to_px() {

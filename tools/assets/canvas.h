@@ -456,7 +456,7 @@ struct Style {
     float outline = 0;         // width of the dark rim outside the shape, pixels
     Col line = {0.06f, 0.02f, 0.03f, 1};
     float bevel = 0; // width of the rounded edge used for lighting, pixels; 0 = flat
-    float spec = 0;  // strength of the highlight
+    float shine = 0;  // strength of the highlight
     float light = 1; // strength of the directional light
     Pattern pat = PAT_NONE;
     float pat_scale = 16;
@@ -466,13 +466,13 @@ struct Style {
 };
 
 // A lit style: colour c fading to c * dark at the bottom, with a dark rim, bevel and highlight.
-inline Style lit(Col c, float dark, float outline, float bevel, float spec) {
+inline Style lit(Col c, float dark, float outline, float bevel, float shine) {
     Style s;
     s.fill = c;
     s.fill2 = {c.r * dark, c.g * dark, c.b * dark, c.a};
     s.outline = outline;
     s.bevel = bevel;
-    s.spec = spec;
+    s.shine = shine;
     return s;
 }
 
@@ -569,7 +569,7 @@ inline void paint(Canvas& cv, const Shape& s, const Style& st, V2 off = {0, 0}) 
                     float hx = LX, hy = LY, hz = LZ + 1;
                     float hl = std::sqrt(hx * hx + hy * hy + hz * hz);
                     float sp = std::max(0.0f, (nx * hx + ny * hy + nz * hz) / hl);
-                    sp = st.spec * std::pow(sp, 18.0f);
+                    sp = st.shine * std::pow(sp, 18.0f);
                     f = {f.r * lit + sp, f.g * lit + sp, f.b * lit + sp, f.a};
                 }
                 c = mix(st.line, f, inside);

@@ -277,7 +277,7 @@ inline void pic_body_in_cracks(Canvas& cv) {
     glow(cv, hs[3].c, 200, rgb(255, 40, 30), 0.6f);
     Style heart = skin(rgb(170, 20, 24), 205);
     heart.outline = 4;
-    heart.spec = 0.6f;
+    heart.shine = 0.6f;
     paint(cv, unite(unite(circle(hs[3].c + V2{-34, -16}, 46), circle(hs[3].c + V2{34, -16}, 46)), poly({hs[3].c + V2{-76, 0}, hs[3].c + V2{76, 0}, hs[3].c + V2{0, 80}}), 10), heart);
     paint(cv, stroke(bezier(hs[3].c + V2{20, -50}, hs[3].c + V2{40, -100}, hs[3].c + V2{80, -120}), 10, 6), heart);
     // A jaw with teeth.
@@ -321,7 +321,7 @@ inline void pic_blood_flows(Canvas& cv) {
     fall.fill2 = rgb(110, 6, 12);
     fall.line = rgb(50, 0, 4);
     fall.bevel = 24;
-    fall.spec = 0.9f;
+    fall.shine = 0.9f;
     Style pool = flat(rgb(150, 10, 18, 0.9f), 0);
     pool.fill2 = rgb(90, 4, 10, 0.9f);
     paint(cv, squash(blob({960, 706}, 300, 0.15f, 310), 706, 0.2f), pool);
@@ -337,7 +337,7 @@ inline void pic_blood_flows(Canvas& cv) {
         V2 p = V2{960, 690} + V2{std::cos(a) * r.range(90, 320), std::sin(a) * r.range(20, 200)};
         Style drop = flat(rgb(200, 20, 26), 0);
         drop.bevel = 4;
-        drop.spec = 0.8f;
+        drop.shine = 0.8f;
         paint(cv, circle(p, r.range(3, 9)), drop);
     }
     vignette(cv, 0.6f);
@@ -366,7 +366,7 @@ inline void pic_life_in_blood(Canvas& cv) {
         Style egg = flat(rgb(220, 90, 80, 0.65f), 4);
         egg.line = rgb(60, 6, 10);
         egg.bevel = 20;
-        egg.spec = 1;
+        egg.shine = 1;
         paint(cv, ellipse(c, rr, rr * 1.2f), egg);
         paint(cv, stroke(bezier(c + V2{-rr * 0.4f, rr * 0.3f}, c + V2{rr * 0.3f, rr * 0.6f}, c + V2{rr * 0.2f, -rr * 0.3f}), rr * 0.22f, rr * 0.12f), flat(rgb(90, 10, 16, 0.8f), 0));
         glow(cv, c, rr * 2.2f, rgb(255, 80, 60), 0.4f);
@@ -473,7 +473,7 @@ inline void pic_spy(Canvas& cv) {
     paint(cv, unite(ellipse({928, 286}, 30, 18, -0.3f), ellipse({914, 300}, 14, 22)), flat(rgb(50, 30, 24), 2));
     Style mask = skin(rgb(180, 30, 30), 604);
     mask.outline = 5;
-    mask.spec = 0.6f;
+    mask.shine = 0.6f;
     V2 m = {1110, 300};
     paint(cv, horn(m + V2{-30, -50}, m + V2{-70, -120}, m + V2{-40, -170}, 16), bone());
     paint(cv, horn(m + V2{30, -50}, m + V2{70, -120}, m + V2{40, -170}, 16), bone());
@@ -512,7 +512,7 @@ inline void pic_cocoons(Canvas& cv) {
         sk.fill2 = rgb(90, 14, 20, 0.92f);
         sk.line = rgb(30, 4, 8);
         sk.bevel = 50 * s;
-        sk.spec = 0.6f;
+        sk.shine = 0.6f;
         Shape shell = unite(ellipse(c, 95 * s, 150 * s), ellipse(c + V2{0, 100 * s}, 60 * s, 70 * s), 30 * s);
         paint(cv, shell, sk);
         // A curled embryo inside, seen through the shell.
@@ -637,7 +637,7 @@ inline void pic_new_hunter(Canvas& cv) {
     Style vial = flat(rgb(220, 20, 30), 4);
     vial.line = rgb(240, 220, 220);
     vial.bevel = 8;
-    vial.spec = 1;
+    vial.shine = 1;
     paint(cv, unite(circle({990, 400}, 26), rbox({990, 360}, 8, 18, 3), 4), vial);
     glow(cv, {990, 400}, 120, rgb(255, 40, 40), 0.7f);
     vignette(cv, 0.5f);

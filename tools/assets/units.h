@@ -197,7 +197,7 @@ inline void staff(Canvas& cv, V2 o, V2 foot, V2 top, Col orb) {
     Style s = flat(mix(orb, rgb(255, 255, 255), 0.5f), 4);
     s.line = shade(orb, 0.4f);
     s.bevel = 14;
-    s.spec = 1;
+    s.shine = 1;
     paint(cv, circle(top + V2{0, -30}, 24), s, o);
 }
 // ---- Bodies -----------------------------------------------------------------------------------------
@@ -297,7 +297,7 @@ inline void draw_armor(Canvas& cv, V2 o, int a, bool ranged) {
     if (a == 1) {
         // Light: a brown leather jerkin with a cross strap and belt, a shoulder pad and a leather cap.
         Style lea = skin(rgb(150, 98, 54), 21);
-        lea.spec = 0.1f;
+        lea.shine = 0.1f;
         lea.pat_amount = 0.25f;
         paint(cv, rbox(c + V2{0, 14}, r.cw * 0.72f, r.ch * 0.66f, 26, 0.06f), lea, o);
         paint(cv, rbox(c + V2{-2, 0}, 11, r.ch * 0.86f, 6, -0.6f), flat(rgb(80, 48, 26), 5), o);
@@ -313,7 +313,7 @@ inline void draw_armor(Canvas& cv, V2 o, int a, bool ranged) {
         mail.pat = PAT_RINGS;
         mail.pat_scale = 22;
         mail.pat_amount = 0.45f;
-        mail.spec = 0.4f;
+        mail.shine = 0.4f;
         Shape shirt = unite(ellipse(c + V2{0, 6}, r.cw * 0.9f, r.ch * 0.84f, 0.08f), rbox(c + V2{-4, r.ch * 0.76f}, r.cw * 0.8f, r.ch * 0.3f, 14), 10);
         paint(cv, shirt, mail, o);
         paint(cv, rbox(c + V2{0, r.ch * 0.6f}, r.cw * 0.86f, 11, 5), flat(rgb(70, 44, 28), 5), o);
@@ -397,7 +397,7 @@ inline void draw_base(Canvas& c, Col team, Col fire, bool face_left) {
     // Team-coloured orb on the roof.
     Style orb = flat(mix(team, rgb(255, 255, 255), 0.25f), 6);
     orb.bevel = 16;
-    orb.spec = 1;
+    orb.shine = 1;
     paint(c, circle({256, 60}, 28), orb, z);
     glow(c, {256, 60}, 110, mix(team, rgb(255, 255, 255), 0.3f), 0.5f);
     if (face_left)
@@ -430,7 +430,7 @@ inline void draw_tower(Canvas& cv, V2 o, Col team) {
     Style cr = flat(light, 6);
     cr.fill2 = team;
     cr.bevel = 12;
-    cr.spec = 1;
+    cr.shine = 1;
     paint(cv, poly({{256, 20}, {292, 80}, {256, 140}, {220, 80}}), cr, o);
     glow(cv, V2{256, 80} + o, 130, light, 0.6f);
 }
