@@ -334,6 +334,28 @@ TEST_F(BetweenBattlesTest, ShopRangeTogglesReachAndDescribesIt) {
     EXPECT_EQ(ranged.attack_range, 0.0f);
 }
 
+// A purchase draws in a fixed order: the action's own numbers (none when a reach is removed), one for
+// the upgrade sound, then the twelve new offers in tier order.
+TEST_F(BetweenBattlesTest, ShopPurchaseDrawsSoundThenOffers) {
+    enter_shop();
+    Unit& ranged = game.player.roster[1];
+    ASSERT_NE(ranged.attack_range, 0.0f);
+    select_shop_unit(&ranged);
+    pick_shop_action(SHOP_RANGE);
+
+    game_srand(777);
+    ASSERT_TRUE(shop_buy(game.player));
+    Unit bought[SHOP_OFFERS];
+    memcpy(bought, game.shop_offers, sizeof bought);
+
+    game_srand(777);
+    game_rand();  // the upgrade sound
+    for (int k = 0; k < SHOP_OFFERS; k++) {
+        Unit expected = generate_unit(k / 4 + 1);
+        EXPECT_TRUE(same_unit(bought[k], expected)) << "offer " << k;
+    }
+}
+
 // An exchange puts the offer in the slot, reprices the whole roster and lets the slot go; a tier-2
 // slot receives a tier-1 unit, since the shown offers are all tier 1.
 TEST_F(BetweenBattlesTest, ShopExchangeReplacesAndReprices) {
