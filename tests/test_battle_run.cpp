@@ -7,7 +7,10 @@
 
 #include "game/game.h"
 #include "game/stages.h"
+#include "battle/spells.h"
 #include "game_start.h"
+#include "players/ai.h"
+#include "raymath.h"
 
 namespace {
 
@@ -80,6 +83,56 @@ TEST(BattleRun, AutoplayedBattleEndsAtAFallenBaseAndRepeatsExactly) {
            "wall time %.3f s and %.3f s\n",
            first.steps, first.now / 1e9, first.rounds, first.result == 1 ? "the human won" : "the computer won",
            first.kills[0], first.kills[1], first.losses[0], first.losses[1], first.seconds, second.seconds);
+}
+
+// The game clock restarts at 0 every battle, so nothing a building remembers of the last battle's
+// clock may hold back its attacks in the next one. A new game's first battle is played to its end,
+// then the whole cycle (shop, crossover with the computer's choice of units kept for the human too,
+// mutation, setup) leads to the second, both sides played by the computer opponent.
+TEST(BattleRun, InTheSecondBattleTheComputersTowerFiresSoonAfterAnEnemyComesInReach) {
+    game_start::SaveDir save; // the stage entries write the save file
+    game_start::new_game();
+    game.autoplay = true;
+    set_stage(STAGE_FIRST_SETUP);
+    game.stage = STAGE_BATTLE;
+    int steps = 0;
+    while (steps < STEP_LIMIT && battle_step()) steps++;
+    ASSERT_EQ(game.stage, STAGE_POST_BATTLE) << "the first battle did not end";
+    Unit& tower = game.computer.units[1];
+    ASSERT_GT(tower.last_hit_time, 0u) << "the tower never fired in the first battle";
+
+    set_stage(get_next_stage().stage);
+    set_stage(STAGE_CROSSOVER);
+    crossover_ai(game.player);
+    set_stage(STAGE_MUTATION);
+    set_stage(STAGE_SETUP);
+    game.stage = STAGE_BATTLE;
+
+    // The first moment a live human army unit stands within the tower's reach, and the tower's
+    // first blow (its last_hit_time moves) after that.
+    const uint64_t minute = 60000000000ull;
+    uint64_t in_reach_at = 0, blow_at = 0;
+    uint64_t last_hit = tower.last_hit_time;
+    for (steps = 0; steps < STEP_LIMIT && battle_step(); steps++) {
+        if (tower.last_hit_time != last_hit) {
+            last_hit = tower.last_hit_time;
+            if (in_reach_at != 0 && blow_at == 0) blow_at = last_hit;
+        }
+        if (in_reach_at == 0 && tower.hp > 0) {
+            const Player& enemy = game.player;
+            for (int i = enemy.first_army_unit; i < enemy.nunits; i++) {
+                const Unit& u = enemy.units[i];
+                float reach = contact_allowance(tower) + tower.radius + u.radius;
+                if (u.hp > 0 && Vector2DistanceSqr(u.pos, tower.pos) < reach * reach) in_reach_at = game.now;
+            }
+        }
+        if (blow_at != 0 || (in_reach_at != 0 && game.now > in_reach_at + minute)) break;
+    }
+    ASSERT_NE(in_reach_at, 0u) << "no human unit came within the tower's reach in the second battle";
+    EXPECT_NE(blow_at, 0u) << "the tower did not fire within a minute of an enemy in reach at "
+                           << in_reach_at / 1e9 << " s (its last blow stands at " << tower.last_hit_time / 1e9
+                           << " s)";
+    EXPECT_LE(blow_at, in_reach_at + minute);
 }
 
 } // namespace

@@ -490,6 +490,26 @@ TEST_F(InputTest, LeftClickInspectsTheUnitUnderTheMouseOrClearsIt) {
     EXPECT_EQ(game.inspected_unit, nullptr);
 }
 
+TEST_F(InputTest, FirstFrameClickBeforeTheZoomEasedInPicksNothing) {
+    // The first frame of the game: no window size measured yet and the camera at zoom 0, so the
+    // mouse has no battlefield position. Free camera and auto follow keep the zoom at 0 then.
+    for (int mode : {0, 2}) {
+        SetUp();
+        game.screen_size = {0, 0};
+        game.camera.zoom = 0.0f;
+        game.camera_mode = mode;
+        add_unit(game.computer, {3000, 800});
+        add_unit(game.player, {2000, 800});
+        InputFrame in = {};
+        in.mouse = {700, 400};
+        in.left_pressed = true;
+        apply_input(in);
+        EXPECT_EQ(game.camera.zoom, 0.0f) << "mode " << mode;
+        EXPECT_EQ(game.hovered_unit, nullptr) << "mode " << mode;
+        EXPECT_EQ(game.inspected_unit, nullptr) << "mode " << mode;
+    }
+}
+
 TEST_F(InputTest, HoveredHudUnitsAreClearedEveryFrame) {
     Unit unit = {};
     game.hovered_roster_unit = &unit;

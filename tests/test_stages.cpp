@@ -129,6 +129,83 @@ TEST_F(StageFlow, PrepareBattleResetsTheSideAndDropsEveryBuildingReference) {
     EXPECT_EQ(game.dragged_army_unit, nullptr);
 }
 
+// The two ways the next battle is prepared: "Next!" on the mutation screen enters the setup, and
+// a game saved in the setup is loaded (the loader prepares that stage again).
+struct PreparePath {
+    const char* name;
+    void (*prepare)();
+};
+const PreparePath prepare_paths[] = {
+    {"entering the setup", [] { set_stage(STAGE_SETUP); }},
+    {"loading a setup save",
+     [] {
+         game.stage = STAGE_SETUP;
+         save_game();
+         load_game();
+     }},
+};
+
+TEST_F(StageFlow, PrepareBattleSetsEveryBuildingClockBackToNever) {
+    // The game clock restarts at 0 every battle; stamps from late in the last one must not survive.
+    for (const PreparePath& path : prepare_paths) {
+        SCOPED_TRACE(path.name);
+        new_game();
+        uint64_t stamp = 1375000000000ull; // 1,375 s into the last battle
+        for (Player* p : {&game.player, &game.computer}) {
+            for (int b = 0; b < 2; b++) {
+                Unit& u = p->units[b];
+                u.last_attack_time = stamp++;
+                u.last_hit_time = stamp++;
+                u.cast_end_time = stamp++;
+                u.last_healed_time = stamp++;
+                u.last_dispelled_time = stamp++;
+                for (Spell& spell : u.spells) {
+                    spell.cast_start_time = stamp++;
+                    spell.cast_end_time = stamp++;
+                }
+            }
+        }
+        path.prepare();
+        for (const Player* p : {&game.player, &game.computer}) {
+            for (int b = 0; b < 2; b++) {
+                const Unit& u = p->units[b];
+                SCOPED_TRACE(testing::Message() << p->name << " " << u.name);
+                EXPECT_EQ(u.last_attack_time, 0u);
+                EXPECT_EQ(u.last_hit_time, 0u);
+                EXPECT_EQ(u.cast_end_time, 0u);
+                EXPECT_EQ(u.last_healed_time, 0u);
+                EXPECT_EQ(u.last_dispelled_time, 0u);
+                for (const Spell& spell : u.spells) {
+                    EXPECT_EQ(spell.cast_start_time, 0u);
+                    EXPECT_EQ(spell.cast_end_time, 0u);
+                }
+            }
+        }
+    }
+}
+
+TEST_F(StageFlow, TheNextSetupShowsNoLeaderAndNoUnitOfTheLastBattle) {
+    for (const PreparePath& path : prepare_paths) {
+        SCOPED_TRACE(path.name);
+        new_game();
+        game.stage = STAGE_BATTLE;
+        // A computer unit deep in the human's half: the computer dominates the battle.
+        Unit& intruder = game.computer.units[game.computer.nunits++];
+        intruder = game.computer.roster[0];
+        intruder.pos = {1000, 100};
+        intruder.hp = intruder.max_hp;
+        ASSERT_TRUE(battle_step());
+        ASSERT_EQ(game.leader, &game.computer);
+        game.inspected_unit = &intruder;
+        game.hovered_unit = &intruder;
+
+        path.prepare();
+        EXPECT_EQ(game.leader, nullptr);
+        EXPECT_EQ(game.inspected_unit, nullptr);
+        EXPECT_EQ(game.hovered_unit, nullptr);
+    }
+}
+
 TEST_F(StageFlow, ProgressUnlocksApplyOnlyWithoutKeep) {
     struct Case {
         int battles;

@@ -224,6 +224,9 @@ static void pick_from(Player& p, bool left_pressed) {
 }
 
 void pick_units(bool left_pressed) {
+    // Before the camera has zoomed in (zoom 0 on the first frame) the mouse has no place on the
+    // battlefield: its coordinates are not numbers, and every distance test against them would pass.
+    if (!std::isfinite(game.mouse_world.x) || !std::isfinite(game.mouse_world.y)) return;
     // The human's units are scanned last so that they win over overlapping enemies.
     pick_from(game.computer, left_pressed);
     pick_from(game.player, left_pressed);

@@ -73,6 +73,21 @@ static void clear_building_references(Unit& building) {
     memset((void*)building.effects, 0, sizeof building.effects);
 }
 
+// Sets a building's time stamps back to "never". They are moments of the game clock, which
+// restarts at 0 every battle: a blow landed late in the last battle would otherwise count as
+// later than every new attack cycle, and the building would not strike until the clock caught up.
+static void clear_building_clocks(Unit& building) {
+    building.last_attack_time = 0;
+    building.last_hit_time = 0;
+    building.cast_end_time = 0;
+    building.last_healed_time = 0;
+    building.last_dispelled_time = 0;
+    for (Spell& spell : building.spells) {
+        spell.cast_start_time = 0;
+        spell.cast_end_time = 0;
+    }
+}
+
 // Readies one side for a new battle: fresh economy, healed buildings, empty grid and pool.
 void prepare_battle(Player& p, bool keep) {
     p.money = 300;
@@ -91,6 +106,8 @@ void prepare_battle(Player& p, bool keep) {
     p.objective = &p.enemy->units[1];
     clear_building_references(p.units[0]);
     clear_building_references(p.units[1]);
+    clear_building_clocks(p.units[0]);
+    clear_building_clocks(p.units[1]);
     if (!keep) unlock_features(p);
 }
 
@@ -104,6 +121,11 @@ void prepare_battle(bool keep) {
     game.next_round_at = FIRST_ROUND_NS;
     game.dragged_roster_unit = nullptr;
     game.dragged_army_unit = nullptr;
+    // Nothing of the last battle carries over to the setup screen: no dominance line, and no
+    // unit panel of a unit that is no longer drawn (its pool slot is about to be refilled).
+    game.leader = nullptr;
+    game.hovered_unit = nullptr;
+    game.inspected_unit = nullptr;
 }
 
 // Reseeds the shared generator, builds both sides' buildings and first rosters and aims the camera.
