@@ -35,6 +35,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   lame xdotool imagemagick x11-apps
   debian-archive-keyring dpkg-dev clang
+  libasound2  # ALSA: the sound player's tests open its silent null device
 )
 
 # Prints the packages of PACKAGES that are not installed.
