@@ -276,14 +276,18 @@ TEST_F(BattleScreenTest, RerollOnlyBeforeTheFirstBattleWithAnEmptyGrid) {
     game.stage = STAGE_SETUP;
     EXPECT_FALSE(can_reroll(game.player));
 
-    // The click rebuilds both sides' rosters and shows its key hint.
+    // The click rebuilds both sides' rosters and shows its key hint beside the button, not in the
+    // middle of the battlefield.
     game.stage = STAGE_FIRST_SETUP;
     game.player.nroster = 0;
     game.computer.nroster = 0;
-    click_reroll();
+    const Rectangle button = {10, 1936, 262, 60};
+    click_reroll(button);
     EXPECT_EQ(game.player.nroster, 4);
     EXPECT_EQ(game.computer.nroster, 4);
     EXPECT_EQ(note(), "Press [R] to reroll units");
+    EXPECT_FLOAT_EQ(game.note_pos.x, 292.0f);                      // 20 right of the button's edge
+    EXPECT_FLOAT_EQ(game.note_pos.y + 75.0f / 2, 1936.0f + 30.0f); // the banner's middle on the button's
 }
 
 TEST_F(BattleScreenTest, FightStartsThePreparedBattleAndNothingElse) {

@@ -6,9 +6,91 @@
 
 #include "game/stages.h"
 #include "game_start.h"
+#include "hidden_window.h"
 #include "ui/kit.h"
 #include "ui/slides.h"
 #include "units/random.h"
+#include "ui_font.h"
+
+// True when the text holds a letter of the Cyrillic block (two-byte UTF-8 lead D0 or D1).
+static bool has_cyrillic(const char* s) {
+    for (; *s; s++)
+        if ((unsigned char)*s == 0xD0 || (unsigned char)*s == 0xD1) return true;
+    return false;
+}
+
+// True when every byte is printable ASCII.
+static bool plain_ascii(const char* s) {
+    for (; *s; s++)
+        if ((unsigned char)*s < 0x20 || (unsigned char)*s > 0x7E) return false;
+    return true;
+}
+
+TEST(StoryTables, EnglishKeepsTheRussianLayoutLineForLine) {
+    struct Part {
+        StoryPart part;
+        int slides;
+        int pictures;
+    } parts[] = {{STORY_INTRO, 7, 7}, {STORY_CUTSCENE, 2, 2}, {STORY_FINALE, 3, 3}};
+    for (const Part& p : parts) {
+        StoryTable ru = story_table(p.part, STORY_RUSSIAN);
+        StoryTable en = story_table(p.part, STORY_ENGLISH);
+        ASSERT_EQ(ru.count, p.slides);
+        ASSERT_EQ(en.count, p.slides);
+        for (int k = 0; k < p.slides; k++) {
+            for (int i = 0; i < 5; i++) {
+                SCOPED_TRACE(testing::Message() << "part " << p.part << " slide " << k + 1 << " line " << i + 1);
+                const char* r = ru.texts[k][i];
+                const char* e = en.texts[k][i];
+                ASSERT_EQ(r == nullptr, e == nullptr) << "a line is empty in one language only";
+                if (!r) continue;
+                EXPECT_EQ(r[0] == ' ', e[0] == ' ') << "the leading space differs";
+                EXPECT_TRUE(plain_ascii(e)) << e;
+                // A line made of letters is Russian in the one table and English in the other.
+                if (has_cyrillic(r)) {
+                    EXPECT_STRNE(r, e);
+                } else {
+                    EXPECT_STREQ(r, e);
+                }
+            }
+        }
+    }
+    // The first slide opens the story in both languages.
+    EXPECT_STREQ(story_table(STORY_INTRO, STORY_RUSSIAN).texts[0][0],
+                 "Сам дьявол был повержен. Но существо таких масштабов не могло");
+    EXPECT_STREQ(story_table(STORY_INTRO, STORY_ENGLISH).texts[0][0],
+                 "The Devil himself was defeated. But a creature of such magnitude could not");
+    // Out-of-range languages and parts fall back to the Russian intro.
+    EXPECT_EQ(story_table(STORY_INTRO, 9).texts, story_table(STORY_INTRO, STORY_RUSSIAN).texts);
+    EXPECT_EQ(story_table((StoryPart)5, STORY_ENGLISH).texts, story_table(STORY_INTRO, STORY_ENGLISH).texts);
+}
+
+TEST(StoryTables, EveryLineFitsInTheTextBandOfA16By9Window) {
+    SetTraceLogLevel(LOG_WARNING);
+    Font font = ui_font::load_metrics();
+    ASSERT_NE(font.glyphs, nullptr) << "assets/DejaVuSerif.ttf is missing";
+    reset_game();
+    game.font = font;
+    // In a 1280 x 720 window the text starts at max(30, W / 4) + 20 s and is 40 s high.
+    const float W = 1280, s = 720.0f / 2160.0f;
+    const float room = W - (W / 4 + 20 * s);
+    for (StoryPart part : {STORY_INTRO, STORY_CUTSCENE, STORY_FINALE}) {
+        for (int32_t lang : {STORY_RUSSIAN, STORY_ENGLISH}) {
+            StoryTable t = story_table(part, lang);
+            for (int k = 0; k < t.count; k++) {
+                for (int i = 0; i < 5; i++) {
+                    const char* line = t.texts[k][i];
+                    if (line) {
+                        EXPECT_LE(measure_text(line, 40 * s), room) << line;
+                    }
+                }
+            }
+        }
+    }
+    UnloadFontData(font.glyphs, font.glyphCount);
+    MemFree(font.recs);
+    game.font = Font{};
+}
 
 TEST(Slides, FadeTimeline) {
     struct Case {
@@ -48,34 +130,10 @@ TEST(Slides, PictureCoversWindowWidthCentred) {
 
 namespace {
 
-// Opens one hidden window (and the UI font, whose widths place the buttons) for the whole suite;
-// every case skips without a display.
-class SlideClickTest : public ::testing::Test {
+// One hidden window (and the UI font, whose widths place the buttons) for the whole suite.
+class SlideClickTest : public HiddenWindowTest {
 protected:
-    static bool opened;
-    static Font font;
-
-    static void SetUpTestSuite() {
-        const char* display = getenv("DISPLAY");
-        if (display == nullptr || display[0] == '\0') return;
-        SetTraceLogLevel(LOG_WARNING);
-        SetConfigFlags(FLAG_WINDOW_HIDDEN);
-        InitWindow(640, 360, "slides test");
-        opened = IsWindowReady();
-        if (opened) font = LoadFontEx("assets/DejaVuSerif.ttf", 40, nullptr, 0);
-    }
-
-    static void TearDownTestSuite() {
-        if (!opened) return;
-        UnloadFont(font);
-        CloseWindow();
-        opened = false;
-    }
-
-    void SetUp() override {
-        if (!opened) GTEST_SKIP() << "needs a display (DISPLAY unset or no window)";
-        ASSERT_NE(font.texture.id, 0u) << "assets/DejaVuSerif.ttf is missing";
-    }
+    static void SetUpTestSuite() { open_window(640, 360, "slides test"); }
 
     // A new game in a 1920 x 1080 window (UI scale 0.5), on slide `slide` long after it began.
     static void start(GameStage stage, int slide, bool save_exists) {
@@ -92,8 +150,6 @@ protected:
     }
 };
 
-bool SlideClickTest::opened = false;
-Font SlideClickTest::font{};
 
 TEST_F(SlideClickTest, EachClickAdvancesOnceOrLeavesOnce) {
     game_start::SaveDir save; // leaving for the setup or the shop saves the game

@@ -110,6 +110,7 @@ void init_game_state() {
 
 // One frame: clocks, music, input, UI metrics, the pulsing clear colour, then the stage's routine.
 void run_frame() {
+    game.frames += 1;
     BeginDrawing();
     uint64_t t = monotonic_ns();
     uint64_t elapsed = t - prev_frame_ns;

@@ -79,6 +79,9 @@ struct Game {
     int32_t battle_results[MAX_BATTLES];  // 0 not fought, 1 victory, 2 defeat
     int32_t battles;                      // battles fought; index of the next battle
     uint64_t ticks = 0;                   // simulation steps since start-up; never reset
+    uint64_t frames;                      // frames begun since start-up
+    uint64_t volume_frame;                // frames + 1 of the frame whose volume and quit buttons were handled
+    float volume_frame_volume;            // the master volume as that frame found it
     int32_t font_size = 40;
     float line_height = 40.0f;
     float ui_margin = 10.0f;
@@ -128,10 +131,12 @@ struct Game {
     uint64_t warning_time;                // monotonic ns
     const char* note_text;
     uint64_t note_time;                   // monotonic ns
+    Vector2 note_pos;                     // top-left of the note banner, canvas units; (0, 0) = the centre
     Camera2D camera;
     float zoom_goal;
     int32_t camera_mode = 2;              // 0 free, 1 auto, 2 auto follow
     bool save_exists;
+    int32_t story_language;               // StoryLanguage of the story slides; kept in kelvo.cfg
     int32_t sim_speed = 1;                // steps per frame: 1, 2, 4 or 8
     bool verbose;                         // per-hit and per-cast log on standard output
     bool show_computer_army;              // the HUD shows the computer's roster and army

@@ -7,9 +7,6 @@
 #include "game/game.h"
 #include "players/economy.h"
 
-// Money an easy-mode opponent forfeits at the start of every buying turn.
-static constexpr int EASY_MODE_HANDICAP = 125;
-
 // One buying turn: an income upgrade and the next tier when wanted, then units.
 void setup_ai_army(Player& p) {
     const int money_at_entry = p.money;

@@ -3,6 +3,9 @@
 
 #include "players/player.h"
 
+// Money an easy-mode opponent forfeits at the start of every buying turn.
+constexpr int EASY_MODE_HANDICAP = 125;
+
 // One buying turn: upgrades, then do_simple_ai.
 void setup_ai_army(Player& p);
 // Buys units into the army grid with the money left.

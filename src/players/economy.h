@@ -21,5 +21,9 @@ bool buy_income_upgrade(Player& p);
 void update_income(Player& p);
 // Applies the progress unlock that belongs to the number of battles fought.
 void unlock_features(Player& p);
+// The number of battles after which the progress schedule unlocks `tier`; -1 if it never does.
+int battles_to_unlock_tier(int tier);
+// The number of battles after which the n-th income upgrade per battle is allowed; -1 if never.
+int battles_to_unlock_income_upgrade(int n);
 // A free army cell for the computer opponent, searching outwards from `column` (0 = next to the base).
 Spot find_spot(Player& p, int column);

@@ -224,18 +224,37 @@ static void allow_tier(Player& p, int tier) {
     if (p.max_tier < tier) unlock_tier(p, tier);
 }
 
+// The progress schedule: after `battles` battles fought, a side may buy up to `income_upgrades`
+// income upgrades per battle (0: unchanged) and tier `tier` is unlocked (0: none).
+struct ProgressUnlock {
+    int32_t battles;
+    int32_t income_upgrades;
+    int32_t tier;
+};
+static const ProgressUnlock progress_schedule[] = {
+    {1, 1, 0}, {2, 0, 2}, {3, 2, 0}, {4, 3, 0}, {5, 0, 3}, {6, 4, 0},
+};
+
 // Applies the unlock earned by the battles fought so far. Once the battle counter wraps round, the
 // schedule repeats harmlessly: tiers already unlocked stay as they are and allowances never shrink.
 void unlock_features(Player& p) {
-    switch (game.battles) {
-    case 1: allow_income_upgrades(p, 1); break;
-    case 2: allow_tier(p, 2); break;
-    case 3: allow_income_upgrades(p, 2); break;
-    case 4: allow_income_upgrades(p, 3); break;
-    case 5: allow_tier(p, 3); break;
-    case 6: allow_income_upgrades(p, 4); break;
-    default: break;
+    for (const ProgressUnlock& u : progress_schedule) {
+        if (u.battles != game.battles) continue;
+        if (u.income_upgrades > 0) allow_income_upgrades(p, u.income_upgrades);
+        if (u.tier > 0) allow_tier(p, u.tier);
     }
+}
+
+int battles_to_unlock_tier(int tier) {
+    for (const ProgressUnlock& u : progress_schedule)
+        if (u.tier >= tier) return u.battles;
+    return -1;
+}
+
+int battles_to_unlock_income_upgrade(int n) {
+    for (const ProgressUnlock& u : progress_schedule)
+        if (u.income_upgrades >= n) return u.battles;
+    return -1;
 }
 
 // A free cell of the grid column `column` counted from the side's own base, or of the next column

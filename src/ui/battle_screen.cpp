@@ -2,6 +2,7 @@
 // roster, purchases, wave timer, army grid with drag and drop) and the plain rules behind its clicks.
 #include "ui/battle_screen.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "game/game.h"
 #include "game/input.h"
 #include "game/stages.h"
+#include "players/ai.h"
 #include "players/economy.h"
 #include "ui/battlefield.h"
 #include "ui/kit.h"
@@ -138,9 +140,13 @@ bool can_reroll(const Player& p) {
     return game.stage == STAGE_FIRST_SETUP && p.army_size == 0;
 }
 
-void click_reroll() {
+Vector2 reroll_hint_pos(Rectangle button) {
+    return Vector2{button.x + button.width + 20.0f, button.y + (button.height - 75.0f) / 2.0f};
+}
+
+void click_reroll(Rectangle button) {
     roll_units((int)(uint32_t)monotonic_ns(), true);
-    set_note("Press [R] to reroll units");
+    set_note_at("Press [R] to reroll units", reroll_hint_pos(button));
 }
 
 void click_fight() {
@@ -181,23 +187,136 @@ void click_difficulty() {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Drawing
+// Layout and hover texts
 // ---------------------------------------------------------------------------------------------
 
-// A button with the HUD's usual look: default size, BLACK border.
-static bool hud_button(const char* text, Vector2& pos, Color text_color, bool disabled = false, float width = 0) {
+// Gap between neighbouring buttons of the bottom-right row, canvas units.
+static const float CORNER_GAP = 20.0f;
+static const float BOTTOM_ROW_Y = 2080.0f;
+
+// The HUD's usual button look: default size, BLACK border.
+static ButtonConfig hud_config(Color text_color, bool disabled = false, float width = 0) {
     ButtonConfig cfg = {};
     cfg.scale = 1.0f;
     cfg.disabled = disabled;
     cfg.text_color = text_color;
     cfg.border_color = BLACK;
     cfg.width = width;
-    return draw_button(text, pos, cfg);
+    return cfg;
+}
+
+// The row is laid out from the right: "Quit" at the canvas edge, the win button left of it, the
+// difficulty button left of that. Each slot is as wide as the longer of its two labels, so a click
+// that changes a label never moves the other buttons.
+BattleCornerLayout battle_corner_layout(float canvas_width, bool win_button, bool normal_mode) {
+    BattleCornerLayout l;
+    l.quit = volume_controls_layout(1.0f, canvas_width).quit;
+    float pot_slot = std::max(right_aligned_button("I am a pot", 0, 0, hud_config(GRAY)).width,
+                              right_aligned_button("PRESS [X] TO WIN", 0, 0, hud_config(GOLD)).width);
+    float pot_right = l.quit.x - CORNER_GAP;
+    l.pot_label = win_button ? "PRESS [X] TO WIN" : "I am a pot";
+    l.pot = right_aligned_button(l.pot_label, pot_right, BOTTOM_ROW_Y, hud_config(win_button ? GOLD : GRAY));
+    float mode_right = pot_right - pot_slot - CORNER_GAP;
+    l.mode_label = normal_mode ? "Normal Mode" : "Easy Mode";
+    l.mode = right_aligned_button(l.mode_label, mode_right, BOTTOM_ROW_Y, hud_config(GRAY));
+    return l;
+}
+
+// The banner sits at the top of the battlefield, centred on the part of it right of the left bar,
+// below the dominance line.
+PausedBanner paused_banner_layout(float canvas_width) {
+    PausedBanner b;
+    b.title = "PAUSED";
+    b.hint = "[Space] to resume";
+    b.title_size = 120.0f;
+    b.hint_size = 50.0f;
+    float title_w = measure_text(b.title, b.title_size), hint_w = measure_text(b.hint, b.hint_size);
+    float centre = (0.27f * canvas_width + canvas_width) / 2.0f;
+    float w = std::max(title_w, hint_w) + 80.0f;
+    b.box = Rectangle{centre - w / 2.0f, 70.0f, w, 20.0f + b.title_size + b.hint_size + 30.0f};
+    b.title_pos = Vector2{centre - title_w / 2.0f, b.box.y + 20.0f};
+    b.hint_pos = Vector2{centre - hint_w / 2.0f, b.title_pos.y + b.title_size};
+    return b;
+}
+
+int tier_lock_reason(const Player& p, char* out, size_t size) {
+    if (p.tier >= 3 || p.tier < p.max_tier) return 0;
+    int after = battles_to_unlock_tier(p.tier + 1);
+    if (after < 0) return snprintf(out, size, "Tier %d does not unlock", p.tier + 1);
+    if (game.battles >= after) return snprintf(out, size, "Tier %d unlocks in the next battle", p.tier + 1);
+    return snprintf(out, size, "Tier %d unlocks after battle %d", p.tier + 1, after);
+}
+
+int income_lock_reason(const Player& p, char* out, size_t size) {
+    if (p.income_upgrades > 3 || p.income_upgrades < p.max_income_upgrades) return 0;
+    int n = p.income_upgrades + 1;
+    int after = battles_to_unlock_income_upgrade(n);
+    if (after < 0) return snprintf(out, size, "Income Upgrade %d does not unlock", n);
+    if (game.battles >= after) return snprintf(out, size, "Income Upgrade %d unlocks in the next battle", n);
+    return snprintf(out, size, "Income Upgrade %d unlocks after battle %d", n, after);
+}
+
+int difficulty_hint(bool normal_mode, const char* lines[2]) {
+    static char easy[96];
+    snprintf(easy, sizeof easy, "Easy Mode: the computer gives up $%d at every wave", EASY_MODE_HANDICAP);
+    if (normal_mode) {
+        lines[0] = "Normal Mode: the computer spends all it has at every wave";
+        lines[1] = "Click for Easy Mode";
+    } else {
+        lines[0] = easy;
+        lines[1] = "Click for Normal Mode";
+    }
+    return 2;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drawing
+// ---------------------------------------------------------------------------------------------
+
+// The hover text of this frame, drawn last so that it lies over the whole HUD.
+static const char* tip_lines[2];
+static int tip_count;
+static char tip_buffer[96];
+
+// Asks for a hover text for this frame; the last request wins.
+static void request_tip(const char* const* lines, int count) {
+    tip_count = std::min(count, 2);
+    for (int i = 0; i < tip_count; i++) tip_lines[i] = lines[i];
+}
+
+// The hover text above and right of the pointer.
+static void draw_requested_tip() {
+    if (tip_count == 0) return;
+    float h = (float)tip_count * game.line_height + 30.0f;
+    draw_tooltip(tip_lines, tip_count, Vector2{game.ui_mouse.x + 30.0f, game.ui_mouse.y - h - 20.0f});
+    tip_count = 0;
+}
+
+// A button with the HUD's usual look: default size, BLACK border.
+static bool hud_button(const char* text, Vector2& pos, Color text_color, bool disabled = false, float width = 0) {
+    return draw_button(text, pos, hud_config(text_color, disabled, width));
+}
+
+// Whether the UI mouse is over a HUD button at pos or over the text beside it.
+static bool hovering_button_and_text(const char* label, Vector2 pos, const char* text, Vector2 text_pos) {
+    Rectangle button = button_layout(label, pos, hud_config(WHITE), game.ui_mouse, false).rect;
+    Rectangle side = {text_pos.x, text_pos.y, measure_text(text, (float)game.font_size), game.line_height};
+    return CheckCollisionPointRec(game.ui_mouse, button) || CheckCollisionPointRec(game.ui_mouse, side);
 }
 
 // Text at the UI font size.
 static void hud_text(const char* text, float x, float y, Color color) {
     draw_text(text, x, y, (float)game.font_size, color);
+}
+
+// While the mouse is over a locked purchase button or the text beside it, asks for the hover text
+// that says when it unlocks.
+static void request_lock_tip(const Player& player, int (*reason)(const Player&, char*, size_t), const char* label,
+                             Vector2 pos, const char* text, Vector2 text_pos) {
+    if (!hovering_button_and_text(label, pos, text, text_pos)) return;
+    if (reason(player, tip_buffer, sizeof tip_buffer) <= 0) return;
+    const char* tip = tip_buffer;
+    request_tip(&tip, 1);
 }
 
 void draw_army_ui_bg() {
@@ -287,19 +406,29 @@ void draw_upgrades_controls(Player& player, Vector2& pos) {
             snprintf(line, sizeof line, "$%d", tier_upgrade_price(player));
             Vector2 at = pos;
             if (hud_button(line, pos, GOLD, !allowed)) buy_tier_upgrade(player);
-            if (allowed) snprintf(line, sizeof line, "Unlock Tier %d units", player.tier + 1);
-            hud_text(allowed ? line : "Tier Upgrade is locked", at.x + 120, at.y + 10, WHITE);
+            char side[64];
+            if (allowed) snprintf(side, sizeof side, "Unlock Tier %d units", player.tier + 1);
+            else snprintf(side, sizeof side, "Tier Upgrade is locked");
+            Vector2 side_pos = {at.x + 120, at.y + 10};
+            hud_text(side, side_pos.x, side_pos.y, WHITE);
+            if (!allowed) request_lock_tip(player, tier_lock_reason, line, at, side, side_pos);
         }
         if (player.income_upgrades <= 3) {
             bool allowed = player.income_upgrades < player.max_income_upgrades;
             snprintf(line, sizeof line, "$%d", income_upgrade_price(player));
             Vector2 at = pos;
             if (hud_button(line, pos, GOLD, !allowed)) click_income_upgrade(player);
-            hud_text(allowed ? "Get more Income" : "Income Upgrade is locked", at.x + 120, at.y + 10, WHITE);
+            const char* side = allowed ? "Get more Income" : "Income Upgrade is locked";
+            Vector2 side_pos = {at.x + 120, at.y + 10};
+            hud_text(side, side_pos.x, side_pos.y, WHITE);
+            if (!allowed) request_lock_tip(player, income_lock_reason, line, at, side, side_pos);
         }
         return;
     }
-    if (can_reroll(player) && hud_button("Reroll Units", pos, WHITE)) click_reroll();
+    if (can_reroll(player)) {
+        Rectangle button = button_layout("Reroll Units", pos, hud_config(WHITE), game.ui_mouse, false).rect;
+        if (hud_button("Reroll Units", pos, WHITE)) click_reroll(button);
+    }
     if ((game.stage == STAGE_FIRST_SETUP || game.stage == STAGE_SETUP) && hud_button("Fight!", pos, GOLD)) {
         click_fight();
     }
@@ -431,14 +560,26 @@ static void draw_bottom_controls() {
     }
 
     if (game.stage != STAGE_BATTLE) return;
-    pos = {game.ui_size.x - 500, 2080};
-    if (game.win_button) {
-        if (hud_button("PRESS [X] TO WIN", pos, GOLD)) click_win_button();
-    } else if (hud_button("I am a pot", pos, GRAY)) {
-        click_win_button();
+    Vector2 window = {(float)GetScreenWidth(), (float)GetScreenHeight()};
+    BattleCornerLayout corner = battle_corner_layout(visible_canvas_width(window), game.win_button, game.normal_mode);
+    pos = {corner.pot.x, corner.pot.y};
+    if (hud_button(corner.pot_label, pos, game.win_button ? GOLD : GRAY)) click_win_button();
+    pos = {corner.mode.x, corner.mode.y};
+    if (hud_button(corner.mode_label, pos, GRAY)) click_difficulty();
+    if (CheckCollisionPointRec(game.ui_mouse, corner.mode)) {
+        const char* lines[2];
+        int n = difficulty_hint(game.normal_mode, lines);
+        request_tip(lines, n);
     }
-    pos = {game.ui_size.x - 750, 2080};
-    if (hud_button(game.normal_mode ? "Normal Mode" : "Easy Mode", pos, GRAY)) click_difficulty();
+}
+
+// "PAUSED" and how to resume, over the top of the battlefield.
+static void draw_paused_banner() {
+    Vector2 window = {(float)GetScreenWidth(), (float)GetScreenHeight()};
+    PausedBanner b = paused_banner_layout(visible_canvas_width(window));
+    DrawRectangleRec(b.box, Fade(BLACK, 0.6f));
+    draw_text(b.title, b.title_pos, b.title_size, GOLD);
+    draw_text(b.hint, b.hint_pos, b.hint_size, WHITE);
 }
 
 void draw_battle() {
@@ -467,6 +608,7 @@ void draw_battle() {
 
     draw_army_ui_bg();
     begin_ui();
+    tip_count = 0;
     Player& shown = game.show_computer_army ? game.computer : game.player;
     if (game.show_computer_army) hud_text("<debug> Showing Computer Army", 3000, 10, YELLOW);
     if (game.autoplay) hud_text("<debug> Autoplay", 3000, 50, YELLOW);
@@ -488,5 +630,7 @@ void draw_battle() {
     draw_warning_and_note();
     if (game.inspected_unit) draw_inspected();
     draw_bottom_controls();
+    if (game.paused && game.stage == STAGE_BATTLE) draw_paused_banner();
+    draw_requested_tip();
     end_ui();
 }

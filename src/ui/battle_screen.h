@@ -1,6 +1,7 @@
 // The battle screen and its HUD: roster, army grid, upgrades, wave timer, left bar.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "players/player.h"
@@ -42,8 +43,10 @@ bool buy_tier_upgrade(Player& p);
 bool click_income_upgrade(Player& p);
 // The roster may be rerolled only before the first battle while the army grid is empty.
 bool can_reroll(const Player& p);
-// "Reroll Units": new rosters for both sides from a clock seed.
-void click_reroll();
+// Where the reroll hint stands: right of the "Reroll Units" button, level with it.
+Vector2 reroll_hint_pos(Rectangle button);
+// "Reroll Units": new rosters for both sides from a clock seed; the hint beside the button.
+void click_reroll(Rectangle button);
 // "Fight!": the prepared battle starts.
 void click_fight();
 // A speed button: s simulation steps per frame.
@@ -56,3 +59,30 @@ void click_camera_mode();
 void click_win_button();
 // The difficulty button.
 void click_difficulty();
+
+// The bottom-right buttons of a battle: difficulty, win ("I am a pot") and "Quit", by their widths.
+struct BattleCornerLayout {
+    Rectangle mode;
+    Rectangle pot;
+    Rectangle quit;
+    const char* mode_label;
+    const char* pot_label;
+};
+BattleCornerLayout battle_corner_layout(float canvas_width, bool win_button, bool normal_mode);
+
+// The banner over a paused battle.
+struct PausedBanner {
+    Rectangle box;
+    const char* title;  // "PAUSED"
+    const char* hint;   // "[Space] to resume"
+    float title_size, hint_size;
+    Vector2 title_pos, hint_pos;
+};
+PausedBanner paused_banner_layout(float canvas_width);
+
+// Why a disabled tier / income button is locked: after which battle the next one unlocks. Writes
+// the text into out and returns its length, or 0 when the button is not locked.
+int tier_lock_reason(const Player& p, char* out, size_t size);
+int income_lock_reason(const Player& p, char* out, size_t size);
+// What the difficulty button's mode does, in lines; returns the number of lines.
+int difficulty_hint(bool normal_mode, const char* lines[2]);

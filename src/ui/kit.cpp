@@ -2,6 +2,7 @@
 // banners, floating-note drawing, icon cells and the always-present volume and quit buttons.
 #include "ui/kit.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -81,10 +82,15 @@ void set_warning(const char* text) {
     game.warning_time = monotonic_ns();
 }
 
-// Shows a text in the white note banner for 3 seconds.
-void set_note(const char* text) {
+// Shows a text in the white note banner, with its top-left at the canvas centre, for 3 seconds.
+void set_note(const char* text) { set_note_at(text, Vector2{0.0f, 0.0f}); }
+
+// Shows a text in the white note banner with its top-left at pos (canvas units) for 3 seconds, so
+// that a hint can stand beside the control it is about.
+void set_note_at(const char* text, Vector2 pos) {
     game.note_text = text;
     game.note_time = monotonic_ns();
+    game.note_pos = pos;
 }
 
 // A banner shows its text while at most 2,999,999,999 ns have passed since it was set.
@@ -105,7 +111,10 @@ void draw_warning_and_note() {
     uint64_t now = monotonic_ns();
     if (const char* warning = banner_text(game.warning_text, game.warning_time, now))
         draw_banner(warning, 100.0f, 2080.0f, RED);
-    if (const char* note = banner_text(game.note_text, game.note_time, now)) draw_banner(note, 1920.0f, 1080.0f, WHITE);
+    if (const char* note = banner_text(game.note_text, game.note_time, now)) {
+        Vector2 at = game.note_pos.x == 0.0f && game.note_pos.y == 0.0f ? Vector2{1920.0f, 1080.0f} : game.note_pos;
+        draw_banner(note, at.x, at.y, WHITE);
+    }
 }
 
 // The note grows linearly from 0.7 of the font size to the full size over its life.
@@ -152,19 +161,73 @@ void end_ui() {
     EndMode2D();
 }
 
-// "Mute"/"Unmute" in the top right corner and "Quit" in the bottom right, placed by the width of
-// their labels in raylib's default font.
+float visible_canvas_width(Vector2 window) {
+    if (window.y <= 0.0f) return 3840.0f;
+    return window.x * 2160.0f / window.y;
+}
+
+Rectangle right_aligned_button(const char* text, float right, float y, ButtonConfig cfg) {
+    ButtonLayout b = button_layout(text, Vector2{0.0f, y}, cfg, Vector2{-1.0f, -1.0f}, false);
+    b.rect.x = right - b.rect.width;
+    return b.rect;
+}
+
+// Both buttons have the kit's default size; their labels are measured in the UI font they are
+// drawn with, so the boxes end exactly UI_EDGE_MARGIN inside the visible canvas.
+VolumeControls volume_controls_layout(float volume, float canvas_width) {
+    VolumeControls v;
+    v.cfg = ButtonConfig{1.0f, 0.0f, false, LIGHTGRAY, BLACK, 0.0f};
+    v.label = volume != 0.0f ? "Mute" : "Unmute";
+    float right = canvas_width - UI_EDGE_MARGIN;
+    v.volume = right_aligned_button(v.label, right, 10.0f, v.cfg);
+    v.quit = right_aligned_button("Quit", right, 2080.0f, v.cfg);
+    return v;
+}
+
+// The box is sized to the longest line plus 15 units of padding on every side and moved left and up
+// as far as needed to stay UI_EDGE_MARGIN inside the visible canvas.
+Rectangle tooltip_rect(const char* const* lines, int count, Vector2 at, float canvas_width) {
+    float w = 0.0f;
+    for (int i = 0; i < count; i++) w = std::max(w, measure_text(lines[i], (float)game.font_size));
+    Rectangle r{at.x, at.y, w + 30.0f, (float)count * game.line_height + 30.0f};
+    r.x = std::min(r.x, canvas_width - UI_EDGE_MARGIN - r.width);
+    r.y = std::min(r.y, 2160.0f - UI_EDGE_MARGIN - r.height);
+    r.x = std::max(r.x, UI_EDGE_MARGIN);
+    r.y = std::max(r.y, UI_EDGE_MARGIN);
+    return r;
+}
+
+// Nearly opaque, so that it reads over buttons, units and pictures alike.
+void draw_tooltip(const char* const* lines, int count, Vector2 at) {
+    Vector2 window{(float)GetScreenWidth(), (float)GetScreenHeight()};
+    Rectangle r = tooltip_rect(lines, count, at, visible_canvas_width(window));
+    DrawRectangleRec(r, Fade(BLACK, 0.92f));
+    DrawRectangleLinesEx(r, 2.0f, GRAY);
+    for (int i = 0; i < count; i++)
+        draw_text(lines[i], r.x + 15.0f, r.y + 15.0f + (float)i * game.line_height, (float)game.font_size, WHITE);
+}
+
+// "Mute"/"Unmute" in the top right corner and "Quit" in the bottom right. A screen may enter the
+// canvas more than once in a frame (the result screen draws the battle screen under its own
+// layer), so the buttons are drawn on top each time but answer a click only once per frame, and
+// every drawing of one frame shows the label that the frame began with.
 void draw_volume_controls() {
-    ButtonConfig cfg{1.0f, 0.0f, false, LIGHTGRAY, BLACK, 0.0f};
-    float volume = GetMasterVolume();
-    const char* label = volume != 0.0f ? "Mute" : "Unmute";
-    Vector2 pos{3830.0f - (float)MeasureText(label, game.font_size), 10.0f};
-    if (draw_button(label, pos, cfg)) {
+    bool first = game.volume_frame != game.frames + 1;
+    if (first) {
+        game.volume_frame = game.frames + 1;
+        game.volume_frame_volume = GetMasterVolume();
+    }
+    float volume = game.volume_frame_volume;
+    Vector2 window{(float)GetScreenWidth(), (float)GetScreenHeight()};
+    VolumeControls v = volume_controls_layout(volume, visible_canvas_width(window));
+    bool pressed = first && IsMouseButtonPressed(MOUSE_BUTTON_LEFT);
+    Vector2 pos{v.volume.x, v.volume.y};
+    if (draw_button(v.label, pos, v.cfg, game.ui_mouse, pressed)) {
         printf("volume: %f\n", volume);
         SetMasterVolume(volume != 0.0f ? 0.0f : 1.0f);
     }
-    Vector2 quit_pos{3830.0f - (float)MeasureText("Quit", game.font_size), 2080.0f};
-    if (draw_button("Quit", quit_pos, cfg)) {
+    Vector2 quit_pos{v.quit.x, v.quit.y};
+    if (draw_button("Quit", quit_pos, v.cfg, game.ui_mouse, pressed)) {
         CloseWindow();
         exit(0);
     }

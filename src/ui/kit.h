@@ -49,6 +49,8 @@ bool draw_button(const char* text, Vector2& pos, ButtonConfig cfg);
 bool draw_button(const char* text, Vector2& pos, ButtonConfig cfg, Vector2 mouse, bool pressed);
 void set_warning(const char* text);
 void set_note(const char* text);
+// The note banner with its top-left at pos (canvas units) instead of the canvas centre.
+void set_note_at(const char* text, Vector2 pos);
 void draw_warning_and_note();
 void add_note(Note note);
 void update_notes();
@@ -57,3 +59,26 @@ void draw_icon(int col, int row, Vector2 pos, Color tint);
 void begin_ui();
 void end_ui();
 void draw_volume_controls();
+
+// Distance kept between a corner button's box and the edge of the visible canvas.
+constexpr float UI_EDGE_MARGIN = 10.0f;
+
+// Canvas units visible across a window of this size in pixels: the canvas height fills the window
+// height, so 3840 at 16:9, 2880 at 4:3.
+float visible_canvas_width(Vector2 window);
+// The box of a button whose right edge is at `right`, top at y, sized as draw_button sizes it.
+Rectangle right_aligned_button(const char* text, float right, float y, ButtonConfig cfg);
+
+// Where the volume and quit buttons go on a canvas of the given visible width.
+struct VolumeControls {
+    const char* label;  // "Mute" while there is sound, "Unmute" when the volume is 0
+    Rectangle volume;   // top right
+    Rectangle quit;     // bottom right
+    ButtonConfig cfg;
+};
+VolumeControls volume_controls_layout(float volume, float canvas_width);
+
+// A tooltip's box for these lines asked for at `at` (top-left), kept inside the visible canvas.
+Rectangle tooltip_rect(const char* const* lines, int count, Vector2 at, float canvas_width);
+// Draws the lines in an opaque box placed by tooltip_rect.
+void draw_tooltip(const char* const* lines, int count, Vector2 at);

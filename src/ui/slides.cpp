@@ -1,15 +1,17 @@
-// The title screen and the story slide player with the intro, cutscene and finale texts.
+// The title screen with the story language choice, and the story slide player with the intro,
+// cutscene and finale texts in Russian and in English.
 #include <algorithm>
 
 #include "game/game.h"
 #include "game/input.h"
 #include "game/save.h"
+#include "game/settings.h"
 #include "game/stages.h"
 #include "ui/battlefield.h"
 #include "ui/kit.h"
 #include "ui/slides.h"
 
-static const char* intro_texts[7][5] = {
+static const char* intro_texts_ru[7][5] = {
     {"Сам дьявол был повержен. Но существо таких масштабов не могло",
      "умереть бесследно, и мир треснул, породив бесчисленное количество пещер,", "называемых Ямы.", nullptr,
      nullptr},
@@ -26,13 +28,13 @@ static const char* intro_texts[7][5] = {
     {"Уничтожь зарождающиеся коконы, порождающие зло.", nullptr, nullptr, nullptr, nullptr},
 };
 
-static const char* cutscene_texts[2][5] = {
+static const char* cutscene_texts_ru[2][5] = {
     {"Стой! Прекрати! Ты же понимаешь, что тебе отсюда уже не выбраться!? Кто тебя ждёт там, наверху?", nullptr,
      nullptr, nullptr, nullptr},
     {"Ты же понимаешь, что мы с тобой... уже...", nullptr, nullptr, nullptr, nullptr},
 };
 
-static const char* finale_texts[3][5] = {
+static const char* finale_texts_ru[3][5] = {
     {"Давать задачу зачистить Яму одному человеку было ошибкой.", nullptr, nullptr, nullptr, nullptr},
     {"Мы недооценили, насколько опасна эта кровь. Кажется, нам нужен новый охотник на демонов.", nullptr, nullptr,
      nullptr, nullptr},
@@ -40,18 +42,147 @@ static const char* finale_texts[3][5] = {
      nullptr, nullptr},
 };
 
-// The title screen: "Start" and "Load Saved Game" over the noise backdrop; notes whether a save exists.
+// The same story in English, line for line: each slide keeps the Russian line breaks, empty lines
+// and leading spaces.
+static const char* intro_texts_en[7][5] = {
+    {"The Devil himself was defeated. But a creature of such magnitude could not",
+     "die without a trace, and the world cracked, giving birth to countless caves",
+     "called the Pits.", nullptr, nullptr},
+    {"Even after death the monster's body lived on,",
+     "hiding its body parts in every crack it could squeeze into.", nullptr, nullptr, nullptr},
+    {"And blood gushed into these cracks.", nullptr, nullptr, nullptr, nullptr},
+    {"And in this blood, life began to emerge.", nullptr, nullptr, nullptr, nullptr},
+    {"More and more complex, and people began to meet new, mightier demons,",
+     " who were again gathering armies to march on humanity.", nullptr, nullptr, nullptr},
+    {"And you, anon, have been chosen by us as a spy.",
+     "Your disguise will let you take on the role of a true demon lord,",
+     "and the lesser imps will obey you.",
+     " Turn this chaos against itself, clear out the Pit and save your people.", nullptr},
+    {"Destroy the emerging cocoons that breed evil.", nullptr, nullptr, nullptr, nullptr},
+};
+
+static const char* cutscene_texts_en[2][5] = {
+    {"Stop! Enough! You do understand that you can no longer get out of here!? Who is waiting for you up there?",
+     nullptr, nullptr, nullptr, nullptr},
+    {"You do understand that you and I... are already...", nullptr, nullptr, nullptr, nullptr},
+};
+
+static const char* finale_texts_en[3][5] = {
+    {"Giving the task of clearing out the Pit to a single man was a mistake.", nullptr, nullptr, nullptr, nullptr},
+    {"We underestimated how dangerous this blood is. It seems we need a new demon hunter.", nullptr, nullptr,
+     nullptr, nullptr},
+    {"Now we have a new boss.", "- - - - -", "Congratulations, you have beaten the game. From here on, only endless battles.",
+     nullptr, nullptr},
+};
+
+// Every story table by part and language; the two languages of a part have the same slides.
+static const StoryTable story_tables[STORY_PART_COUNT][STORY_LANGUAGE_COUNT] = {
+    {{intro_texts_ru, 7}, {intro_texts_en, 7}},
+    {{cutscene_texts_ru, 2}, {cutscene_texts_en, 2}},
+    {{finale_texts_ru, 3}, {finale_texts_en, 3}},
+};
+
+StoryTable story_table(StoryPart part, int32_t language) {
+    if (part < 0 || part >= STORY_PART_COUNT) part = STORY_INTRO;
+    if (language < 0 || language >= STORY_LANGUAGE_COUNT) language = STORY_RUSSIAN;
+    return story_tables[part][language];
+}
+
+// Title texts and sizes, canvas units.
+static const char* const TITLE_NAME = "Kelvo";
+static const char* const TITLE_SUBTITLE = "Breed your demon army. Clear the Pit.";
+static const float TITLE_NAME_SIZE = 240.0f;
+static const float TITLE_SUBTITLE_SIZE = 60.0f;
+static const char* const STORY_LABEL = "Story:";
+static const char* const STORY_SEPARATOR = "/";
+// Names of the story languages on their buttons, indexed by StoryLanguage.
+static const char* const story_language_names[STORY_LANGUAGE_COUNT] = {"Русский", "English"};
+
+// A title-screen button with the usual look.
+static ButtonConfig title_button(Color text, bool disabled = false) {
+    return ButtonConfig{1.0f, 0, disabled, text, BLACK, 0};
+}
+
+TitleLayout title_layout() {
+    TitleLayout t;
+    const float F = (float)game.font_size;
+    float name_w = measure_text(TITLE_NAME, TITLE_NAME_SIZE);
+    t.name = Rectangle{1920.0f - name_w / 2.0f, 380.0f, name_w, TITLE_NAME_SIZE};
+    float sub_w = measure_text(TITLE_SUBTITLE, TITLE_SUBTITLE_SIZE);
+    t.subtitle = Rectangle{1920.0f - sub_w / 2.0f, 660.0f, sub_w, TITLE_SUBTITLE_SIZE};
+    Vector2 nowhere{-1.0f, -1.0f};
+    t.start = button_layout("Start", Vector2{1840, 930}, title_button(GOLD), nowhere, false).rect;
+    t.load = button_layout("Load Saved Game", Vector2{1740, 1030}, title_button(WHITE), nowhere, false).rect;
+
+    // "Story: Русский / English" in one row, centred under the buttons.
+    const float gap = 15.0f, y = 1160.0f;
+    float label_w = measure_text(STORY_LABEL, F), slash_w = measure_text(STORY_SEPARATOR, F);
+    Rectangle ru = button_layout(story_language_names[0], Vector2{0, y}, title_button(GOLD), nowhere, false).rect;
+    Rectangle en = button_layout(story_language_names[1], Vector2{0, y}, title_button(GOLD), nowhere, false).rect;
+    float total = label_w + gap + ru.width + gap + slash_w + gap + en.width;
+    float x = 1920.0f - total / 2.0f;
+    t.story_label = Rectangle{x, y + 10.0f, label_w, F};
+    x += label_w + gap;
+    t.language[STORY_RUSSIAN] = Rectangle{x, y, ru.width, ru.height};
+    x += ru.width + gap;
+    t.separator = Rectangle{x, y + 10.0f, slash_w, F};
+    x += slash_w + gap;
+    t.language[STORY_ENGLISH] = Rectangle{x, y, en.width, en.height};
+    return t;
+}
+
+void choose_story_language(int32_t language) {
+    if (language < 0 || language >= STORY_LANGUAGE_COUNT || language == game.story_language) return;
+    game.story_language = language;
+    save_settings();
+}
+
+// The first story picture fills the window behind the backdrop, dimmed so that the title reads.
+static void draw_title_picture() {
+    const Texture& picture = game.intro_slides[0];
+    if (picture.id == 0) return;
+    Vector2 W = game.screen_size;
+    // Cover the window: scale to whichever side needs more, centred.
+    float k = std::max(W.x / (float)picture.width, W.y / (float)picture.height);
+    float w = (float)picture.width * k, h = (float)picture.height * k;
+    Rectangle dest{(W.x - w) / 2.0f, (W.y - h) / 2.0f, w, h};
+    DrawTexturePro(picture, Rectangle{0, 0, (float)picture.width, (float)picture.height}, dest, Vector2{0, 0}, 0,
+                   WHITE);
+    DrawRectangleRec(Rectangle{0, 0, W.x, W.y}, Fade(default_bg_color, 0.7f));
+}
+
+// The title screen: the name and subtitle, "Start" and "Load Saved Game" and the story language
+// choice over the dimmed first story picture and the noise backdrop; notes whether a save exists.
 void draw_loading() {
     ClearBackground(default_bg_color);
+    draw_title_picture();
     draw_background_noise(1.0f);
     begin_ui();
     game.save_exists = FileExists(save_game_path);
+    TitleLayout t = title_layout();
+    const float F = (float)game.font_size;
 
-    Vector2 pos = {1840, 930};
-    if (draw_button("Start", pos, ButtonConfig{1.0f, 0, false, GOLD, BLACK, 0})) game.stage = STAGE_INTRO;
+    draw_text(TITLE_NAME, t.name.x + 8.0f, t.name.y + 8.0f, TITLE_NAME_SIZE, Fade(BLACK, 0.6f));
+    draw_text(TITLE_NAME, t.name.x, t.name.y, TITLE_NAME_SIZE, GOLD);
+    draw_text(TITLE_SUBTITLE, t.subtitle.x + 3.0f, t.subtitle.y + 3.0f, TITLE_SUBTITLE_SIZE, Fade(BLACK, 0.6f));
+    draw_text(TITLE_SUBTITLE, t.subtitle.x, t.subtitle.y, TITLE_SUBTITLE_SIZE, RAYWHITE);
 
-    pos = {1740, 1030};
-    if (draw_button("Load Saved Game", pos, ButtonConfig{1.0f, 0, !game.save_exists, WHITE, BLACK, 0})) load_game();
+    Vector2 pos = {t.start.x, t.start.y};
+    if (draw_button("Start", pos, title_button(GOLD))) game.stage = STAGE_INTRO;
+
+    pos = {t.load.x, t.load.y};
+    if (draw_button("Load Saved Game", pos, title_button(WHITE, !game.save_exists))) load_game();
+
+    draw_text(STORY_LABEL, t.story_label.x, t.story_label.y, F, WHITE);
+    draw_text(STORY_SEPARATOR, t.separator.x, t.separator.y, F, LIGHTGRAY);
+    for (int32_t lang = 0; lang < STORY_LANGUAGE_COUNT; lang++) {
+        // The language in use is gold; the other one grey until the mouse is over it.
+        pos = {t.language[lang].x, t.language[lang].y};
+        Color text = lang == game.story_language ? GOLD : LIGHTGRAY;
+        ButtonConfig cfg = title_button(text);
+        if (lang == game.story_language) cfg.border_color = GOLD;
+        if (draw_button(story_language_names[lang], pos, cfg)) choose_story_language(lang);
+    }
     end_ui();
 }
 
@@ -140,10 +271,19 @@ void play_slides(const char* texts[][5], Texture* pictures, int count, GameStage
 }
 
 // The seven intro slides, then the first army setup.
-void draw_intro() { draw_slides(intro_texts, game.intro_slides, 7, STAGE_FIRST_SETUP); }
+void draw_intro() {
+    StoryTable t = story_table(STORY_INTRO, game.story_language);
+    draw_slides(t.texts, game.intro_slides, t.count, STAGE_FIRST_SETUP);
+}
 
 // The two cutscene slides after the fourth battle, then the shop.
-void draw_cutscene() { draw_slides(cutscene_texts, game.cutscene_slides, 2, STAGE_SHOP); }
+void draw_cutscene() {
+    StoryTable t = story_table(STORY_CUTSCENE, game.story_language);
+    draw_slides(t.texts, game.cutscene_slides, t.count, STAGE_SHOP);
+}
 
 // The three finale slides after the ninth battle, then the shop.
-void draw_finale() { draw_slides(finale_texts, game.finale_slides, 3, STAGE_SHOP); }
+void draw_finale() {
+    StoryTable t = story_table(STORY_FINALE, game.story_language);
+    draw_slides(t.texts, game.finale_slides, t.count, STAGE_SHOP);
+}
