@@ -145,6 +145,7 @@ TEST(Ledger, StagedFightBooksEachLossToTheRowThatCausedIt) {
           {0, 1, TAKEN, 10.0},
           {0, 0, DEALT_NORMAL, 100.0},
           {0, 0, KILLS, 1},
+          {1, 9, TAKEN, 100.0},
           {1, 9, DEATHS, 1}}},
         {"an explosion whose source is dead goes to the explosions row",
          [] {

@@ -8,7 +8,13 @@
 #include "game/game.h"
 #include "players/player.h"
 
-Ledger ledger = {true};
+// The ledger starts switched on and empty.
+static Ledger switched_on() {
+    Ledger l{};
+    l.enabled = true;
+    return l;
+}
+Ledger ledger = switched_on();
 
 // --- Who is who -------------------------------------------------------------------------------------
 // A unit in a side's pool is known by a serial number given when it enters the field, which
@@ -196,7 +202,7 @@ void ledger_damage(const Unit& target, const Unit& source, const Effect* via, Dm
             const CasterMark& m = slot >= 0 && slot < MAX_EFFECTS ? casters[s][i][slot] : NO_CASTER;
             if (m.side >= 0) {
                 cs = m.side;
-                cr = serial_alive(m.side, m.serial) ? m.row : LEDGER_SPELLS;
+                cr = serial_alive(m.side, m.serial) ? (int)m.row : (int)LEDGER_SPELLS;
             } else {
                 cs = 1 - s;
                 cr = LEDGER_SPELLS;
@@ -223,7 +229,7 @@ void ledger_damage(const Unit& target, const Unit& source, const Effect* via, Dm
     }
     victim.taken += removed;
     LedgerFigures& cause = ledger.sides[cs].rows[cr];
-    cause.dealt[type >= 0 && type < DMG_COUNT ? type : LEDGER_UNTYPED] += removed;
+    cause.dealt[type >= 0 && type < DMG_COUNT ? (int)type : (int)LEDGER_UNTYPED] += removed;
     if (killed) {
         victim.deaths += 1;
         cause.kills += 1;

@@ -31,7 +31,7 @@ enum {
     MAX_LEDGER_WAVES = 128,    // wave marks; thinned the same way
 };
 
-// What one row did and suffered in the battle (136 bytes). Amounts of hp are the hp actually
+// What one row did and suffered in the battle (144 bytes). Amounts of hp are the hp actually
 // removed or restored, summed in double.
 struct LedgerFigures {
     double dealt[LEDGER_DMG_KINDS]; // hp removed from enemies, by the damage type of the blow
@@ -47,7 +47,7 @@ struct LedgerFigures {
     uint8_t pad0[4];
 };
 
-// One side's rows and totals (2,336 bytes).
+// One side's rows and totals (2,480 bytes).
 struct LedgerSide {
     LedgerFigures rows[LEDGER_ROWS];
     double hp_start;    // hp on the field at the start plus the hp of every unit spawned
@@ -84,12 +84,12 @@ struct Ledger {
     char slot_names[LEDGER_SIDES][12][UNIT_NAME_SIZE]; // each roster slot's unit when the battle ended
 };
 
-static_assert(sizeof(LedgerFigures) == 136, "LedgerFigures size");
+static_assert(sizeof(LedgerFigures) == 144, "LedgerFigures size");
 static_assert(offsetof(LedgerFigures, taken) == 48 && offsetof(LedgerFigures, healing) == 72 &&
                   offsetof(LedgerFigures, spawned) == 80 && offsetof(LedgerFigures, money_spent) == 92 &&
-                  offsetof(LedgerFigures, casts) == 96,
+                  offsetof(LedgerFigures, casts) == 96 && offsetof(LedgerFigures, pad0) == 140,
               "LedgerFigures layout");
-static_assert(sizeof(LedgerSide) == LEDGER_ROWS * 136 + 32, "LedgerSide size");
+static_assert(sizeof(LedgerSide) == LEDGER_ROWS * 144 + 32, "LedgerSide size");
 static_assert(sizeof(LedgerSample) == 24, "LedgerSample size");
 
 extern Ledger ledger;

@@ -20,7 +20,8 @@ static const int TICKS = 4;
 double chart_axis_max(double v) {
     if (!(v > 0.0)) return 1.0;
     double p = std::pow(10.0, std::floor(std::log10(v)));
-    for (double m : {1.0, 2.0, 5.0, 10.0}) {
+    static const double steps[] = {1.0, 2.0, 5.0, 10.0};
+    for (double m : steps) {
         if (m * p >= v) return m * p;
     }
     return 10.0 * p;
