@@ -274,7 +274,7 @@ TEST_F(Simulator, WithoutQuietTheGameLogIsKeptAndTheChartIsAPng) {
 TEST_F(Simulator, HelpExplainsEveryOption) {
     SimRun r = run_simulator(sim_, dir_, "--help");
     EXPECT_EQ(r.status, 0);
-    for (const char* option : {"--battles", "--seed", "--max-steps", "--csv", "--chart", "--quiet", "--speed",
+    for (const char* option : {"--battles", "--seed", "--max-steps", "--csv", "--units-csv", "--chart", "--quiet", "--speed",
                                "--shop", "--help"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "battle/ledger.h"
 #include "game/game.h"
 #include "game/stages.h"
 #include "players/ai.h"
@@ -50,7 +51,22 @@ const char* const USAGE =
     "                   from the last slot backwards\n"
     "  --normal         normal mode (default easy mode, in which both opponents forfeit 125 money\n"
     "                   at every buying turn)\n"
-    "  --csv FILE       also write one CSV row per battle to FILE\n"
+    "  --csv FILE       also write one CSV row per battle to FILE; after the notes come the battle\n"
+    "                   ledger's columns player_damage_dealt, computer_damage_dealt (hp the side's\n"
+    "                   units, buildings, spells and explosions took from the enemy),\n"
+    "                   player_hp_lost, computer_hp_lost (all hp the side lost),\n"
+    "                   player_hp_lost_own, computer_hp_lost_own (hp lost to the side's own causes,\n"
+    "                   such as a negative regeneration), player_mvp_slot, computer_mvp_slot (the\n"
+    "                   roster slot 0-11 that dealt the most damage, -1 when none did)\n"
+    "  --units-csv FILE also write the ledger of every battle to FILE: one row per battle, side\n"
+    "                   (player, computer) and row (roster slot 0-11, base, tower, spells: ticks\n"
+    "                   of effects whose caster had died, explosions: blasts whose source was gone,\n"
+    "                   other: the side's own causes) with the columns battle, side, row, name,\n"
+    "                   spawned, dealt_normal, dealt_pierce, dealt_magic, dealt_siege, dealt_spell,\n"
+    "                   dealt_own, dealt_total, taken, shield_absorbed, armour_removed, healing,\n"
+    "                   kills, deaths, money_spent (less refunds) and casts_<spell> for each spell\n"
+    "                   (heal, slow, lighting_curse, dispell, poison, fireball, magic_shield,\n"
+    "                   silence, dirt_nova, arcane_shield)\n"
     "  --chart FILE     also draw a PNG chart of battle lengths and army sizes to FILE (.png)\n"
     "  --quiet          keep the game's own log lines (waves, the computer's purchases) out of the\n"
     "                   output; only the simulator's lines are printed\n"
@@ -78,6 +94,7 @@ struct Options {
     ShopRule shop = SHOP_SKIP;
     bool normal = false;
     std::string csv;
+    std::string units_csv;
     std::string chart;
     bool quiet = false;
     bool timing = false;
@@ -110,7 +127,7 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
             inline_value = true;
         }
         bool takes_value = name == "--battles" || name == "--seed" || name == "--max-steps" || name == "--speed" ||
-                           name == "--shop" || name == "--csv" || name == "--chart";
+                           name == "--shop" || name == "--csv" || name == "--units-csv" || name == "--chart";
         bool is_flag = name == "--reroll" || name == "--normal" || name == "--quiet" || name == "--timing" ||
                        name == "--help" || name == "-h";
         if (!takes_value && !is_flag) {
@@ -172,6 +189,8 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
             return false;
         } else if (name == "--csv") {
             o.csv = value;
+        } else if (name == "--units-csv") {
+            o.units_csv = value;
         } else {
             if (value.size() < 4 || value.compare(value.size() - 4, 4, ".png") != 0) {
                 error = "--chart writes a PNG file: its name must end in .png, not '" + value + "'";
@@ -407,15 +426,77 @@ const char* const CSV_HEADER =
     "battle,winner,waves,steps,game_seconds,kills_player,kills_computer,losses_player,losses_computer,"
     "peak_units_player,peak_units_computer,peak_projectiles_player,peak_projectiles_computer,explosions,"
     "peak_explosions,peak_notes,spawns_lost_player,spawns_lost_computer,tower_lost_player,tower_lost_computer,"
-    "notes\n";
+    "notes,player_damage_dealt,computer_damage_dealt,player_hp_lost,computer_hp_lost,player_hp_lost_own,"
+    "computer_hp_lost_own,player_mvp_slot,computer_mvp_slot\n";
 
-// One CSV row; the notes are quoted (they hold no quotes of their own).
+const char* const UNITS_CSV_HEADER =
+    "battle,side,row,name,spawned,dealt_normal,dealt_pierce,dealt_magic,dealt_siege,dealt_spell,dealt_own,"
+    "dealt_total,taken,shield_absorbed,armour_removed,healing,kills,deaths,money_spent,casts_heal,casts_slow,"
+    "casts_lighting_curse,casts_dispell,casts_poison,casts_fireball,casts_magic_shield,casts_silence,"
+    "casts_dirt_nova,casts_arcane_shield\n";
+
+// The battle's headline figures of one side from the ledger.
+struct SideLedger {
+    double dealt = 0;   // hp the enemy lost to this side
+    double lost = 0;    // all hp this side lost
+    double lost_own = 0;
+    int mvp = -1;
+};
+
+SideLedger side_ledger(int s) {
+    SideLedger out;
+    const LedgerSide& side = ledger.sides[s];
+    double best = 0;
+    for (int r = 0; r < LEDGER_ROWS; r++) {
+        const LedgerFigures& f = side.rows[r];
+        out.lost += f.taken;
+        if (r == LEDGER_OTHER) continue;
+        double d = ledger_dealt(f);
+        out.dealt += d;
+        if (r < MAX_ROSTER && d > best) {
+            best = d;
+            out.mvp = r;
+        }
+    }
+    out.lost_own = side.rows[LEDGER_OTHER].dealt[LEDGER_UNTYPED];
+    return out;
+}
+
+// The ledger's columns appended to a battle's CSV row.
+void write_csv_ledger(FILE* f) {
+    SideLedger p = side_ledger(0), c = side_ledger(1);
+    fprintf(f, ",%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%d,%d", p.dealt, c.dealt, p.lost, c.lost, p.lost_own, c.lost_own,
+            p.mvp, c.mvp);
+}
+
+// Every row of both sides' ledgers for the battle just played.
+void write_units_csv(FILE* f, int battle) {
+    static const char* const special[] = {"base", "tower", "spells", "explosions", "other"};
+    for (int s = 0; s < LEDGER_SIDES; s++) {
+        for (int r = 0; r < LEDGER_ROWS; r++) {
+            const LedgerFigures& x = ledger.sides[s].rows[r];
+            char row[16];
+            snprintf(row, sizeof row, "%s", r < MAX_ROSTER ? std::to_string(r).c_str() : special[r - MAX_ROSTER]);
+            const char* name = r < MAX_ROSTER ? ledger.slot_names[s][r] : "";
+            fprintf(f, "%d,%s,%s,\"%s\",%d", battle, s == 0 ? "player" : "computer", row, name, x.spawned);
+            for (double d : x.dealt) fprintf(f, ",%.3f", d);
+            fprintf(f, ",%.3f,%.3f,%.3f,%.3f,%.3f,%d,%d,%d", ledger_dealt(x), x.taken, x.shield_absorbed,
+                    x.armour_removed, x.healing, x.kills, x.deaths, x.money_spent);
+            for (int k = 1; k < SPELL_COUNT; k++) fprintf(f, ",%d", x.casts[k]);
+            fputc('\n', f);
+        }
+    }
+}
+
+// One CSV row; the notes are quoted (they hold no quotes of their own); the ledger's columns follow.
 void write_csv_row(FILE* f, const BattleRecord& r) {
-    fprintf(f, "%d,%s,%d,%lld,%.3f,%d,%d,%d,%d,%d,%d,%d,%d,%lld,%d,%d,%d,%d,%d,%d,\"%s\"\n", r.index,
+    fprintf(f, "%d,%s,%d,%lld,%.3f,%d,%d,%d,%d,%d,%d,%d,%d,%lld,%d,%d,%d,%d,%d,%d,\"%s\"", r.index,
             winner_name(r.winner), r.waves, (long long)r.steps, r.seconds, r.kills[0], r.kills[1], r.losses[0],
             r.losses[1], r.peak_units[0], r.peak_units[1], r.peak_projectiles[0], r.peak_projectiles[1],
             (long long)r.explosions, r.peak_explosions, r.peak_notes, r.units_cut[0], r.units_cut[1],
             r.towers_fallen[0] ? 1 : 0, r.towers_fallen[1] ? 1 : 0, r.notes.c_str());
+    write_csv_ledger(f);
+    fputc('\n', f);
 }
 
 // With --quiet the game's own output goes to /dev/null and the simulator writes to a duplicate of
@@ -456,6 +537,16 @@ int main(int argc, char** argv) {
         }
         fputs(CSV_HEADER, csv);
     }
+    FILE* units_csv = nullptr;
+    if (!o.units_csv.empty()) {
+        units_csv = fopen(o.units_csv.c_str(), "w");
+        if (!units_csv) {
+            fprintf(stderr, "kelvo-sim: cannot write %s: %s\n", o.units_csv.c_str(), strerror(errno));
+            if (csv) fclose(csv);
+            return 1;
+        }
+        fputs(UNITS_CSV_HEADER, units_csv);
+    }
     SaveScratch scratch;
     if (!scratch.open()) {
         fprintf(stderr, "kelvo-sim: cannot make a temporary folder for the save file: %s\n", strerror(errno));
@@ -485,6 +576,10 @@ int main(int argc, char** argv) {
             write_csv_row(csv, all.back());
             fflush(csv);
         }
+        if (units_csv) {
+            write_units_csv(units_csv, b);
+            fflush(units_csv);
+        }
     }
     print_summary(out, o, all);
     fflush(out);
@@ -493,6 +588,10 @@ int main(int argc, char** argv) {
     int status = 0;
     if (csv && fclose(csv) != 0) {
         fprintf(stderr, "kelvo-sim: cannot write %s\n", o.csv.c_str());
+        status = 1;
+    }
+    if (units_csv && fclose(units_csv) != 0) {
+        fprintf(stderr, "kelvo-sim: cannot write %s\n", o.units_csv.c_str());
         status = 1;
     }
     if (!o.chart.empty() && !write_chart(o.chart.c_str(), all, o.seed)) {

@@ -11,6 +11,7 @@
 #endif
 
 #include "battle/damage.h"
+#include "battle/ledger.h"
 #include "battle/spells.h"
 #include "game/game.h"
 #include "raymath.h"
@@ -290,8 +291,10 @@ void update_unit(Unit& unit, float dt) {
     uint64_t now = game.now;
 
     // Regeneration.
+    const float hp_before = unit.hp;
     float hp = unit.hp + unit.hp_regen * dt;
     unit.hp = hp < unit.max_hp ? hp : unit.max_hp;
+    if (unit.hp != hp_before) ledger_regeneration(unit, hp_before);
     if (unit.hp <= 0.0f) unit_deaths++; // a negative regeneration can kill
     float mana = unit.mana + unit.mana_regen * dt;
     unit.mana = mana < unit.max_mana ? mana : unit.max_mana;

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "battle/ledger.h"
 #include "game/game.h"
 #include "raymath.h"
 #include "ui/kit.h"
@@ -52,7 +53,7 @@ Projectile* add_projectile(Player& player, Unit& shooter, Range dmg, Color color
 // Refreshes an active effect of the same type in place, else takes the lowest free slot, else
 // drops the effect. A placed effect starts with nothing absorbed and no tick yet, so a new shield
 // never inherits what an old one in the same slot had soaked up.
-void add_spell_effect(Unit& unit, Spell& spell) {
+Effect* add_spell_effect(Unit& unit, Spell& spell) {
     uint64_t now = game.now;
     Effect* slot = nullptr;
     for (Effect& e : unit.effects) {
@@ -69,12 +70,13 @@ void add_spell_effect(Unit& unit, Spell& spell) {
             }
         }
     }
-    if (!slot) return;
+    if (!slot) return nullptr;
     slot->spell = spell;
     slot->bearer = &unit;
     slot->start_time = now;
     slot->last_tick = 0;
     slot->absorbed = 0.0f;
+    return slot;
 }
 
 // Factor, "Crit" note, Arcane Shield, Magic Shield, armour, log line, then death with the loss,
@@ -90,38 +92,43 @@ void apply_damage(Unit& target, float amount, DmgType type, Unit& source, Effect
         note.duration = (uint64_t)(shown_ms * 1000000.0f);
         add_note(note);
     }
-    if (type == DMG_SPELL && has_effect(target, SPELL_ARCANE_SHIELD)) return;
+    if (type == DMG_SPELL && has_effect(target, SPELL_ARCANE_SHIELD)) {
+        ledger_damage(target, source, via, type, target.hp, f * amount, 0.0f);
+        return;
+    }
 
     float d = f * amount;
+    float shielded = 0.0f;
     if (Effect* shield = find_effect(target, SPELL_MAGIC_SHIELD)) {
         float left = shield->spell.power - shield->absorbed;
         float a = left < d ? left : d;
         shield->absorbed += a;
         d -= a;
+        shielded = a;
         if (game.verbose) printf("%s absorbed %.f damage\n", target.name, a);
     }
 
     float t = (1.0f - armor_reduction(target.armor)) * d;
     // A unit already at 0 hp (killed earlier in this step, say by a curse before its poison
     // ticks) is dead once: a further hit must not count a second loss, kill and death sound.
-    bool was_alive = target.hp > 0.0f;
+    const float hp_before = target.hp;
+    bool was_alive = hp_before > 0.0f;
     target.hp -= t;
     if (game.verbose)
         printf("%s deals %.3f (from %.3f) damage to %s via %s\n", source.name, t, amount, target.name,
                via ? spell_info[via->spell.type].name : "auto-attack");
 
-    if (target.hp <= 0.0f) {
-        target.hp = 0.0f;
-        if (!was_alive) return;
-        unit_deaths++;
-        if (target.owner) target.owner->losses += 1;
-        play_sound(game.sound_death, 1.0f, 0.025f);
-        if (!source.owner) {
-            fprintf(stderr, "TODO: fix freaking cleanup\n");
-            return;
-        }
-        source.owner->kills += 1;
+    if (target.hp <= 0.0f) target.hp = 0.0f;
+    ledger_damage(target, source, via, type, hp_before, shielded, d - t);
+    if (target.hp > 0.0f || !was_alive) return;
+    unit_deaths++;
+    if (target.owner) target.owner->losses += 1;
+    play_sound(game.sound_death, 1.0f, 0.025f);
+    if (!source.owner) {
+        fprintf(stderr, "TODO: fix freaking cleanup\n");
+        return;
     }
+    source.owner->kills += 1;
 }
 
 // Falloff from full damage at the centre to 20% at the rim, against the enemy's army units only.
@@ -135,7 +142,7 @@ void explode(Unit& source, Vector2 centre, float radius, float damage, Color col
             float q = Vector2DistanceSqr(centre, u.pos);
             if (q < r2) {
                 apply_damage(u, damage * (1.0f - 0.8f * q / r2), DMG_SPELL, source, nullptr);
-                if (spell.type != SPELL_NONE) add_spell_effect(u, spell);
+                if (spell.type != SPELL_NONE) ledger_effect(u, add_spell_effect(u, spell), source);
             }
         }
     }

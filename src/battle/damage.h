@@ -7,8 +7,8 @@
 
 // Appends a projectile aimed at the shooter's target; null when the pool is full.
 Projectile* add_projectile(Player& player, Unit& shooter, Range dmg, Color color);
-// Places an effect of `spell` on `unit` by the slot rule.
-void add_spell_effect(Unit& unit, Spell& spell);
+// Places an effect of `spell` on `unit` by the slot rule; the slot used, or null when dropped.
+Effect* add_spell_effect(Unit& unit, Spell& spell);
 // Deals `amount` raw damage of `type`; `via` is the ticking effect, or null.
 void apply_damage(Unit& target, float amount, DmgType type, Unit& source, Effect* via);
 // Damages every live enemy army unit of `source` within `radius` of `centre` and records an explosion.

@@ -10,6 +10,7 @@
 
 #include "battle/behaviour.h"
 #include "battle/damage.h"
+#include "battle/ledger.h"
 #include "game/game.h"
 #include "ui/sound.h"
 
@@ -130,19 +131,22 @@ static inline bool spell_ready(const Spell& s, uint64_t now) {
 static void land_spell(Unit& caster, Spell& s, Unit& t) {
     uint64_t now = game.now;
     switch (s.type) {
-    case SPELL_HEAL:
+    case SPELL_HEAL: {
         if (game.verbose) printf("%s healing %s for %f\n", caster.name, t.name, s.power);
+        const float hp_before = t.hp;
         t.hp = t.hp + s.power < t.max_hp ? t.hp + s.power : t.max_hp;
+        ledger_heal(caster, t, hp_before);
         if (t.hp <= 0.0f) unit_deaths++; // only a unit whose max_hp is not above 0
         t.last_healed_time = now;
         break;
+    }
     case SPELL_SLOW:
     case SPELL_LIGHTING_CURSE:
     case SPELL_POISON:
     case SPELL_MAGIC_SHIELD:
     case SPELL_SILENCE:
     case SPELL_ARCANE_SHIELD:
-        add_spell_effect(t, s);
+        ledger_effect(t, add_spell_effect(t, s), caster);
         break;
     case SPELL_DISPELL:
         memset((void*)t.effects, 0, sizeof(t.effects));
@@ -201,6 +205,7 @@ bool cast_spell_maybe(Unit& unit) {
                t->id);
     unit.cast_target = nullptr;
     unit.casting_spell = nullptr;
+    ledger_cast(unit, s.type);
     land_spell(unit, s, *t);
     return true;
 }

@@ -6,6 +6,7 @@
 #include "game/stages.h"
 
 #include "battle/behaviour.h"
+#include "battle/ledger.h"
 #include "game/save.h"
 #include "players/ai.h"
 #include "players/economy.h"
@@ -126,6 +127,7 @@ void prepare_battle(bool keep) {
     game.leader = nullptr;
     game.hovered_unit = nullptr;
     game.inspected_unit = nullptr;
+    ledger_reset();
 }
 
 // Reseeds the shared generator, builds both sides' buildings and first rosters and aims the camera.
@@ -159,6 +161,7 @@ void next_round() {
     spawn_units(game.player);
     setup_ai_army(game.computer);
     spawn_units(game.computer);
+    ledger_wave();
 }
 
 // update_unit for every live unit of the pool; the bound is read again after every unit.
@@ -185,6 +188,7 @@ void update_battle(float dt) {
     int ahead = game.player.units_in_enemy_half;
     int behind = game.computer.units_in_enemy_half;
     game.leader = ahead > behind ? &game.player : ahead < behind ? &game.computer : nullptr;
+    ledger_step();
 }
 
 // Counts the battle for the winner: its sound, the result of this battle and the battle counter.
@@ -193,6 +197,7 @@ void record_battle(Player& winner) {
     play_sound(victory ? game.sound_victory : game.sound_defeat, 1.0f, 0.025f);
     if (game.battles >= 0 && game.battles < MAX_BATTLES) game.battle_results[game.battles] = victory ? 1 : 2;
     game.battles += 1;
+    ledger_finish(winner);
 }
 
 // Records the result when a base has fallen; true when the battle is over.

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "battle/ledger.h"
 #include "game/game.h"
 #include "players/economy.h"
 
@@ -32,11 +33,15 @@ void setup_ai_army(Player& p) {
             if (p.money < price) return;
             p.money -= price;
             p.tier += 1;
+            ledger_upgrade(p);
             printf("Got to the next tier: %d\n", p.tier);
         }
     }
 
-    if (game.round > 30) p.money += 200;
+    if (game.round > 30) {
+        p.money += 200;
+        ledger_income(p, 200);
+    }
     do_simple_ai(p);
     printf("\tspent $%d\n", money_at_entry - p.money);
 }
@@ -52,6 +57,7 @@ static void place_unit(Player& p, const Unit& u, Spot spot, int& money, const ch
     p.army[spot.row][spot.column] = u;
     p.army_size += 1;
     money -= u.cost;
+    ledger_purchase(p, u.roster_slot, u.cost);
     printf("Adding [%s|t%d] %s to %d, %d; Cost = $%d\n", branch, u.tier, u.name, spot.row, spot.column, u.cost);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "battle/ledger.h"
 #include "game/game.h"
 #include "players/economy.h"
 #include "units/generate.h"
@@ -159,6 +160,7 @@ void cleanup_units(Player& p) {
         p.nunits--;
         Unit* last = &p.units[p.nunits];
         if (last != hole) memcpy(hole, last, sizeof(Unit));
+        ledger_unit_moved(p, p.nunits, i);
         memset(last, 0, sizeof(Unit));
         if (last != hole) relink_self(*hole, last);
         relink_side(p, hole, last);
@@ -191,6 +193,7 @@ void spawn_units(Player& p) {
             u.pos.y = y0 + (r + 0.5) * CELL_SIZE;
             u.hp = u.max_hp;
             u.mana = u.max_mana;
+            ledger_spawn(u);
         }
     }
 }
@@ -200,6 +203,7 @@ void update_income(Player& p) {
     if (game.ticks % 60 != 0) return;
     p.money += p.income;
     p.total_income += p.income;
+    ledger_income(p, p.income);
 }
 
 // Buys the next income upgrade (150, 250, 350, 450) while the progress allows one and money suffices.
@@ -211,6 +215,7 @@ bool buy_income_upgrade(Player& p) {
     p.money -= price;
     p.income += 2;
     p.income_upgrades += 1;
+    ledger_upgrade(p);
     return true;
 }
 

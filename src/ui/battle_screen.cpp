@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "battle/ledger.h"
 #include "game/game.h"
 #include "game/input.h"
 #include "game/stages.h"
@@ -54,6 +55,7 @@ void sell_army_unit(Player& p, int row, int col) {
     Unit& cell = p.army[row][col];
     if (cell.id == 0) return;
     p.money += sell_price(cell);
+    ledger_purchase(p, cell.roster_slot, -sell_price(cell));
     memset(&cell, 0, sizeof cell);
     p.army_size -= 1;
 }
@@ -66,6 +68,7 @@ bool buy_army_unit(Player& p, const Unit& unit, int row, int col) {
         return false;
     }
     p.money -= unit.cost;
+    ledger_purchase(p, unit.roster_slot, unit.cost);
     // The roster keeps its unit: a roster entry can be bought any number of times.
     cell = unit;
     p.army_size += 1;
@@ -126,6 +129,7 @@ bool buy_tier_upgrade(Player& p) {
     }
     p.tier += 1;
     p.money -= price;
+    ledger_upgrade(p);
     return true;
 }
 

@@ -13,6 +13,7 @@
 #include "ui/battle_screen.h"
 #include "ui/battlefield.h"
 #include "ui/kit.h"
+#include "ui/report.h"
 #include "ui/sound.h"
 #include "ui/unit_info.h"
 #include "units/generate.h"
@@ -114,6 +115,7 @@ void do_post_battle_stage() {
 
     begin_ui();
     DrawRectangleV(Vector2{0, 0}, game.ui_size, Fade(BLACK, 0.5f));
+    draw_battle_report();
     float x = (game.ui_size.x - (float)w) / 2.0f;
     float y = game.ui_size.y / 2.0f;
     draw_text(view.title, x + 4.0f, y + 4.0f, 2.0f * F, Fade(BLACK, 0.8f));
@@ -300,6 +302,7 @@ void do_shop_stage() {
         draw_unit_info(*shown, game.ui_mouse, PLAIN_INFO);
         if (IsMouseButtonPressed(MOUSE_BUTTON_RIGHT)) shop_right_click(shown);
     }
+    draw_last_battle_figures(player, Vector2{40.0f, ROSTER_TOP});
     end_ui();
 }
 
@@ -381,6 +384,7 @@ void do_crossover_stage() {
         if (IsMouseButtonPressed(MOUSE_BUTTON_LEFT)) crossover_left_click(player, *h, t);
         if (IsMouseButtonPressed(MOUSE_BUTTON_RIGHT)) crossover_right_click(player, *h, t);
     }
+    draw_last_battle_figures(player, Vector2{40.0f, ROSTER_TOP});
     end_ui();
 }
 

@@ -1,0 +1,352 @@
+// The battle ledger: hand-counted bookings of a staged fight, conservation over whole seeded
+// battles, and proof that keeping the ledger changes nothing in the battle.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include "battle/damage.h"
+#include "battle/ledger.h"
+#include "battle/spells.h"
+#include "battle_fixture.h"
+#include "game/stages.h"
+#include "game_start.h"
+#include "sim_hash.h"
+#include "ui/report.h"
+
+namespace {
+
+using namespace battle_fixture;
+
+// One booked figure: side, row, which column, the amount.
+enum Column { DEALT_NORMAL, DEALT_SPELL, TAKEN, SHIELD, ARMOUR, KILLS, DEATHS, CASTS_CURSE };
+struct Booked {
+    int side, row;
+    Column column;
+    double amount;
+};
+
+double figure(const Booked& b) {
+    const LedgerFigures& f = ledger.sides[b.side].rows[b.row];
+    switch (b.column) {
+    case DEALT_NORMAL: return f.dealt[DMG_NORMAL];
+    case DEALT_SPELL: return f.dealt[DMG_SPELL];
+    case TAKEN: return f.taken;
+    case SHIELD: return f.shield_absorbed;
+    case ARMOUR: return f.armour_removed;
+    case KILLS: return f.kills;
+    case DEATHS: return f.deaths;
+    case CASTS_CURSE: return f.casts[SPELL_LIGHTING_CURSE];
+    }
+    return 0;
+}
+
+// Total of one column over every row of both sides.
+double column_total(Column c) {
+    double sum = 0;
+    for (int s = 0; s < LEDGER_SIDES; s++)
+        for (int r = 0; r < LEDGER_ROWS; r++) sum += figure(Booked{s, r, c, 0});
+    return sum;
+}
+
+// A fixture battle with an empty ledger; army units get their roster slot and enter the field.
+Unit& fielded(Player& p, Kind kind, Vector2 pos, int slot) {
+    Unit& u = add_unit(p, kind, pos);
+    u.roster_slot = slot;
+    ledger_spawn(u);
+    return u;
+}
+
+struct StagedCase {
+    const char* name;
+    std::function<void()> act;
+    std::vector<Booked> expected;
+};
+
+// tanh(20 / 20): what armour 20 stops.
+const double ARMOUR_20 = 0.7615941559557649;
+
+TEST(Ledger, StagedFightBooksEachLossToTheRowThatCausedIt) {
+    const std::vector<StagedCase> cases = {
+        {"melee blow on the tower (normal vs building: 0.4)",
+         [] {
+             Unit& blade = fielded(game.player, MELEE, {4100, 800}, 2);
+             apply_damage(game.computer.units[1], 25.0f, DMG_NORMAL, blade, nullptr);
+         },
+         {{0, 2, DEALT_NORMAL, 10.0}, {1, LEDGER_TOWER, TAKEN, 10.0}}},
+        {"magic shield of 30 soaks the first 30 of a 50 blow",
+         [] {
+             Unit& blade = fielded(game.player, MELEE, {3000, 800}, 1);
+             Unit& target = fielded(game.computer, MELEE, {3050, 800}, 5);
+             Unit& seer = fielded(game.computer, CASTER, {3200, 800}, 9);
+             Spell shield = spell_of(SPELL_MAGIC_SHIELD);
+             shield.power = 30.0f;
+             ledger_effect(target, add_spell_effect(target, shield), seer);
+             apply_damage(target, 50.0f, DMG_NORMAL, blade, nullptr);
+         },
+         {{0, 1, DEALT_NORMAL, 20.0}, {1, 5, TAKEN, 20.0}, {1, 5, SHIELD, 30.0}}},
+        {"armour 20 stops tanh(1) of a 50 blow",
+         [] {
+             Unit& blade = fielded(game.player, MELEE, {3000, 800}, 0);
+             Unit& target = fielded(game.computer, MELEE, {3050, 800}, 6);
+             target.armor = 20;
+             apply_damage(target, 50.0f, DMG_NORMAL, blade, nullptr);
+         },
+         {{0, 0, DEALT_NORMAL, 50.0 * (1 - ARMOUR_20)},
+          {1, 6, TAKEN, 50.0 * (1 - ARMOUR_20)},
+          {1, 6, ARMOUR, 50.0 * ARMOUR_20}}},
+        {"a killing blow books only the hp the target had",
+         [] {
+             Unit& blade = fielded(game.player, MELEE, {3000, 800}, 3);
+             Unit& target = fielded(game.computer, MELEE, {3050, 800}, 4);
+             target.hp = 5.0f;
+             apply_damage(target, 25.0f, DMG_NORMAL, blade, nullptr);
+         },
+         {{0, 3, DEALT_NORMAL, 5.0}, {0, 3, KILLS, 1}, {1, 4, TAKEN, 5.0}, {1, 4, DEATHS, 1}}},
+        {"a curse tick hurts the bearer and its comrade, booked to the curse's caster",
+         [] {
+             Unit& bearer = fielded(game.player, MELEE, {2000, 800}, 1);
+             Unit& comrade = fielded(game.player, MELEE, {2060, 800}, 3);
+             Unit& seer = fielded(game.computer, CASTER, {2150, 800}, 9);
+             Spell curse = spell_of(SPELL_LIGHTING_CURSE);
+             curse.power = 40.0f;
+             curse.area_radius = 200.0f;
+             curse.cast_time_ms = 100.0f;
+             curse.mana_cost = 0.0f;
+             seer.spells[0] = curse;
+             // The real cast: started, then landed once its cast time is over.
+             for (int i = 0; i < 30 && !has_effect(bearer, SPELL_LIGHTING_CURSE); i++) {
+                 cast_spell_maybe(seer);
+                 game.now += 16666668;
+             }
+             ASSERT_TRUE(has_effect(bearer, SPELL_LIGHTING_CURSE));
+             bearer.attack_interval_ms = comrade.attack_interval_ms = 1e9f; // no blows to muddy the figures
+             seer.pos = {5800, 100};                                         // out of everyone's sight
+             game.now += 300000000;
+             update_unit(bearer, 1.0f / 60.0f);
+         },
+         {{1, 9, DEALT_SPELL, 20.0}, {1, 9, CASTS_CURSE, 1}, {0, 1, TAKEN, 10.0}, {0, 3, TAKEN, 10.0}}},
+        {"a tick after the caster died goes to the caster side's spells row",
+         [] {
+             Unit& bearer = fielded(game.player, MELEE, {2000, 800}, 1);
+             Unit& seer = fielded(game.computer, CASTER, {5800, 100}, 9);
+             Spell poison = spell_of(SPELL_POISON);
+             poison.power = 40.0f;
+             ledger_effect(bearer, add_spell_effect(bearer, poison), seer);
+             Unit& blade = fielded(game.player, MELEE, {5800, 150}, 0);
+             apply_damage(seer, 1000.0f, DMG_NORMAL, blade, nullptr); // the caster dies
+             bearer.attack_interval_ms = 1e9f;
+             game.now += 300000000;
+             update_unit(bearer, 1.0f / 60.0f);
+         },
+         {{1, LEDGER_SPELLS, DEALT_SPELL, 10.0},
+          {1, 9, DEALT_SPELL, 0.0},
+          {0, 1, TAKEN, 10.0},
+          {0, 0, DEALT_NORMAL, 100.0},
+          {0, 0, KILLS, 1},
+          {1, 9, TAKEN, 100.0},
+          {1, 9, DEATHS, 1}}},
+        {"an explosion whose source is dead goes to the explosions row",
+         [] {
+             Unit& target = fielded(game.player, MELEE, {2000, 800}, 7);
+             Unit& gone = fielded(game.computer, CASTER, {2000, 800}, 8);
+             gone.hp = 0.0f;
+             explode(gone, target.pos, 256.0f, 40.0f, WHITE, Spell{});
+         },
+         {{1, LEDGER_EXPLOSIONS, DEALT_SPELL, 40.0}, {1, 8, DEALT_SPELL, 0.0}, {0, 7, TAKEN, 40.0}}},
+    };
+    for (const StagedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_battle();
+        ledger_reset();
+        c.act();
+        double dealt = 0, taken = 0;
+        for (const Booked& b : c.expected) {
+            EXPECT_NEAR(figure(b), b.amount, 1e-4) << "side " << b.side << " row " << b.row << " column " << b.column;
+            if (b.column == DEALT_NORMAL || b.column == DEALT_SPELL) dealt += b.amount;
+            if (b.column == TAKEN) taken += b.amount;
+        }
+        // Nothing booked anywhere else.
+        EXPECT_NEAR(column_total(DEALT_NORMAL) + column_total(DEALT_SPELL), dealt, 1e-4);
+        EXPECT_NEAR(column_total(TAKEN), taken, 1e-4);
+    }
+}
+
+TEST(Ledger, NegativeRegenerationIsTheSidesOwnLoss) {
+    reset_battle();
+    ledger_reset();
+    Unit& u = fielded(game.player, MELEE, {1000, 300}, 4);
+    u.hp = 0.5f;
+    u.hp_regen = -60.0f; // one hp per step
+    update_unit(u, 1.0f / 60.0f);
+    const LedgerSide& me = ledger.sides[0];
+    EXPECT_NEAR(me.rows[4].taken, 0.5, 1e-6);
+    EXPECT_EQ(me.rows[4].deaths, 1);
+    EXPECT_NEAR(me.rows[LEDGER_OTHER].dealt[LEDGER_UNTYPED], 0.5, 1e-6);
+    EXPECT_EQ(me.rows[LEDGER_OTHER].kills, 1);
+    for (int r = 0; r < LEDGER_ROWS; r++) EXPECT_EQ(ledger_dealt(ledger.sides[1].rows[r]), 0.0);
+}
+
+// --- Whole battles ---------------------------------------------------------------------------------
+
+struct BattleSetup {
+    uint32_t seed;
+    bool normal;
+};
+
+// A new game's rosters from `seed`, both sides autoplayed, the first battle prepared.
+void start_battle(BattleSetup b, bool ledger_on) {
+    game_start::new_game();
+    ledger.enabled = ledger_on;
+    if (b.seed != 3) {
+        roll_units((int)b.seed, false);
+        prepare_battle(false);
+    }
+    game.autoplay = true;
+    game.normal_mode = b.normal;
+    game.stage = STAGE_BATTLE;
+}
+
+const int STEP_CAP = 60 * 60 * 25;
+
+// The hash of the battle state after every wave and at the end.
+std::vector<uint64_t> hashed_battle(BattleSetup b, bool ledger_on) {
+    start_battle(b, ledger_on);
+    std::vector<uint64_t> hashes;
+    int round = game.round;
+    for (int i = 0; i < STEP_CAP && battle_step(); i++) {
+        if (game.round != round) hashes.push_back(sim_hash::battle_state());
+        round = game.round;
+    }
+    hashes.push_back(sim_hash::battle_state());
+    return hashes;
+}
+
+const BattleSetup SETUPS[] = {{3, false}, {3, true}, {11, false}, {29, true}, {404, false}};
+
+TEST(Ledger, KeepingTheLedgerChangesNoBattle) {
+    for (BattleSetup b : SETUPS) {
+        SCOPED_TRACE(testing::Message() << "seed " << b.seed << (b.normal ? " normal" : " easy"));
+        std::vector<uint64_t> off = hashed_battle(b, false);
+        std::vector<uint64_t> on = hashed_battle(b, true);
+        EXPECT_EQ(on, off);
+        EXPECT_TRUE(ledger.finished);
+    }
+    ledger.enabled = true;
+}
+
+TEST(Ledger, WholeBattlesConserveHpKillsAndSpawns) {
+    for (BattleSetup b : SETUPS) {
+        SCOPED_TRACE(testing::Message() << "seed " << b.seed << (b.normal ? " normal" : " easy"));
+        start_battle(b, true);
+        for (int i = 0; i < STEP_CAP && battle_step(); i++) {
+        }
+        ASSERT_TRUE(ledger_last_battle_exists());
+        const Player* sides[2] = {&game.player, &game.computer};
+        for (int s = 0; s < 2; s++) {
+            SCOPED_TRACE(sides[s]->name);
+            const LedgerSide& me = ledger.sides[s];
+            const LedgerSide& foe = ledger.sides[1 - s];
+            double lost = 0, foe_dealt = 0;
+            int deaths = 0, foe_kills = 0;
+            for (int r = 0; r < LEDGER_ROWS; r++) {
+                lost += me.rows[r].taken;
+                deaths += me.rows[r].deaths;
+                if (r != LEDGER_OTHER) foe_dealt += ledger_dealt(foe.rows[r]), foe_kills += foe.rows[r].kills;
+            }
+            double own = me.rows[LEDGER_OTHER].dealt[LEDGER_UNTYPED];
+            EXPECT_GT(lost, 0.0);
+            EXPECT_NEAR(lost, foe_dealt + own, 1e-9 * lost);
+            EXPECT_EQ(deaths, foe_kills + me.rows[LEDGER_OTHER].kills);
+            EXPECT_EQ(deaths - me.rows[LEDGER_OTHER].kills, sides[s]->losses);
+
+            // The hp the side had and won, less what the ledger says it lost, is what stands.
+            double standing = 0;
+            for (int i = 0; i < sides[s]->nunits; i++) standing += sides[s]->units[i].hp;
+            EXPECT_NEAR(me.hp_start + me.hp_gained - lost, standing, 1e-6 * me.hp_start);
+
+            // Every wave's spawns counted against the grid cells' own spawn counters.
+            int spawned[MAX_ROSTER] = {};
+            for (const auto& row : sides[s]->army)
+                for (const Unit& cell : row)
+                    if (cell.id != 0) spawned[cell.roster_slot] += cell.spawn_count;
+            for (int k = 0; k < MAX_ROSTER; k++) EXPECT_EQ(me.rows[k].spawned, spawned[k]) << "slot " << k;
+        }
+    }
+}
+
+TEST(Ledger, NoReportBeforeABattleEndsAndAfterANewStart) {
+    game_start::new_game();
+    LedgerSlotSummary f{-1.0, -1, -1, -1};
+    EXPECT_FALSE(ledger_last_battle_exists());
+    EXPECT_FALSE(ledger_slot_summary(0, 0, f));
+    EXPECT_EQ(f.kills, -1) << "left untouched";
+    game.autoplay = true;
+    game.stage = STAGE_BATTLE;
+    for (int i = 0; i < STEP_CAP && battle_step(); i++) {
+    }
+    EXPECT_TRUE(ledger_last_battle_exists());
+    EXPECT_TRUE(ledger_slot_summary(0, 0, f));
+    EXPECT_FALSE(ledger_slot_summary(0, 12, f));
+    EXPECT_FALSE(ledger_slot_summary(2, 0, f));
+    // A slot that now holds another unit shows nothing.
+    EXPECT_TRUE(last_battle_figures(game.player, 0, f));
+    snprintf(game.player.roster[0].name, UNIT_NAME_SIZE, "Someone Else");
+    EXPECT_FALSE(last_battle_figures(game.player, 0, f));
+    prepare_battle(false);
+    EXPECT_FALSE(ledger_last_battle_exists());
+}
+
+TEST(Ledger, LongBattleTimelineHalvesAndStillSpansTheBattle) {
+    game_start::new_game();
+    ledger_reset();
+    // 20 minutes of steps of an empty field: one sample a second would need 1200 points.
+    for (int i = 0; i < 60 * 60 * 20; i++) {
+        game.now += 16666668;
+        ledger_step();
+    }
+    EXPECT_LE(ledger.nsamples, MAX_LEDGER_SAMPLES);
+    EXPECT_GT(ledger.nsamples, MAX_LEDGER_SAMPLES / 4);
+    double last = ledger_sample_seconds(ledger.nsamples - 1);
+    EXPECT_GT(last, 1200.0 - ledger_sample_seconds(1));
+    EXPECT_LE(last, 1200.5);
+    EXPECT_EQ(ledger.sample_every_ns, 4000000000ull);
+}
+
+TEST(Report, TopUnitsAreTheThreeBiggestDealersLowerSlotFirstOnATie) {
+    game_start::new_game();
+    ledger_reset();
+    const double dealt[MAX_ROSTER] = {5, 0, 90, 40, 90, 0, 7, 0, 0, 0, 0, 60};
+    for (int k = 0; k < MAX_ROSTER; k++) {
+        ledger.sides[0].rows[k].dealt[DMG_PIERCE] = dealt[k];
+        ledger.sides[0].rows[k].money_spent = 30;
+    }
+    ledger.sides[0].rows[LEDGER_BASE].dealt[DMG_NORMAL] = 1000; // buildings are not units
+    ledger.finished = true;
+    ReportTopUnit top[3];
+    ASSERT_EQ(report_top_units(0, top), 3);
+    EXPECT_EQ(top[0].slot, 2);
+    EXPECT_EQ(top[1].slot, 4);
+    EXPECT_EQ(top[2].slot, 11);
+    EXPECT_DOUBLE_EQ(top[2].per_zirev, 2.0);
+    EXPECT_EQ(report_top_units(1, top), 0);
+}
+
+TEST(Report, PanelsStayOffTheResultLabelAndButton) {
+    ReportLayout l = report_layout(Vector2{3840, 2160});
+    // The label is drawn from the middle of the canvas; the button four lines under it.
+    Rectangle label = {1920 - 200, 1080, 400, 80};
+    Rectangle button = {1920 - 150, 1080 + 160, 300, 60};
+    const Rectangle panels[] = {l.top[0], l.top[1], l.bars, l.lines, l.tables[0], l.tables[1]};
+    for (const Rectangle& p : panels) {
+        EXPECT_FALSE(CheckCollisionRecs(p, label));
+        EXPECT_FALSE(CheckCollisionRecs(p, button));
+        EXPECT_GE(p.x, 0);
+        EXPECT_GE(p.y, 0);
+        EXPECT_LE(p.x + p.width, 3840);
+        EXPECT_LE(p.y + p.height, 2160);
+    }
+}
+
+} // namespace
