@@ -15,6 +15,7 @@
 #include "ui/sound.h"
 #include "units/generate.h"
 #include "units/genetics.h"
+#include "units/lineage.h"
 #include "units/random.h"
 
 // Length of one simulation step in seconds; the single-precision 1/60 (0.016666668).
@@ -119,6 +120,7 @@ void roll_units(int seed, bool random) {
     game.computer.units[1].pos = {(float)(0.7 * field.x), (float)(0.5 * field.y)};
     const Unit& base = game.player.units[0];
     game.camera.target = {base.pos.x - 3.0f * base.radius, base.pos.y};
+    lineage_start(); // a new roll (or a reroll before the first battle) is generation 0
 }
 
 // Twelve new shop offers: four of each tier, in tier order.
@@ -171,6 +173,7 @@ void record_battle(Player& winner) {
     play_sound(victory ? game.sound_victory : game.sound_defeat, 1.0f, 0.025f);
     if (game.battles >= 0 && game.battles < MAX_BATTLES) game.battle_results[game.battles] = victory ? 1 : 2;
     game.battles += 1;
+    lineage_record_battle();
 }
 
 // Records the result when a base has fallen; true when the battle is over.

@@ -12,6 +12,7 @@
 #include "players/economy.h"
 #include "ui/battlefield.h"
 #include "ui/kit.h"
+#include "ui/lineage_screen.h"
 #include "ui/sound.h"
 #include "ui/unit_info.h"
 
@@ -488,5 +489,6 @@ void draw_battle() {
     draw_warning_and_note();
     if (game.inspected_unit) draw_inspected();
     draw_bottom_controls();
+    if (game.stage == STAGE_SETUP || game.stage == STAGE_FIRST_SETUP) draw_lineage_button({game.ui_margin, 2080});
     end_ui();
 }
