@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "game/game.h"
@@ -556,9 +557,15 @@ int main(int argc, char** argv) {
         fprintf(stderr, "kelvo-sim: cannot write %s\n", o.csv.c_str());
         status = 1;
     }
-    if (!o.lineage.empty() && !write_lineage_csv(o.lineage.c_str())) {
-        fprintf(stderr, "kelvo-sim: cannot write %s\n", o.lineage.c_str());
-        status = 1;
+    if (!o.lineage.empty()) {
+        struct stat st;
+        if (stat(lineage_path(), &st) == 0)
+            fprintf(out, "lineage: %d generations of the Player kept, side file game.lineage %lld bytes\n",
+                    lineage[0].count, (long long)st.st_size);
+        if (!write_lineage_csv(o.lineage.c_str())) {
+            fprintf(stderr, "kelvo-sim: cannot write %s\n", o.lineage.c_str());
+            status = 1;
+        }
     }
     if (!o.chart.empty() && !write_chart(o.chart.c_str(), all, o.seed)) {
         fprintf(stderr, "kelvo-sim: cannot write the chart %s\n", o.chart.c_str());

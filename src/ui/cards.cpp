@@ -14,9 +14,10 @@ void draw_unit_card(Rectangle box, const Unit& unit, Color fill, const char* tit
     float side = box.height - 8.0f;
     draw_unit_sprite(unit, Rectangle{box.x + 4.0f, box.y + 4.0f, side, side}, Fade(WHITE, alpha));
     float x = box.x + side + 12.0f;
-    float size = (box.height - 16.0f) / 2.0f;
-    draw_text(title, x, box.y + 6.0f, size, Fade(WHITE, alpha));
-    draw_text(detail, x, box.y + 8.0f + size, size * 0.9f, Fade(LIGHTGRAY, alpha));
+    // Two lines filling the box's height: the title a little larger than the detail.
+    float size = box.height * 0.34f;
+    draw_text(title, x, box.y + 0.12f * box.height, size, Fade(WHITE, alpha));
+    draw_text(detail, x, box.y + 0.54f * box.height, size * 0.85f, Fade(LIGHTGRAY, alpha));
 }
 
 void draw_card_link(Vector2 from, Vector2 to, float thick, Color color) { DrawLineBezier(from, to, thick, color); }

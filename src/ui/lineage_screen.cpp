@@ -166,7 +166,7 @@ static void card_detail(char* out, size_t size, const LineageUnit& e) {
         return;
     }
     switch (e.origin) {
-    case ORIGIN_BRED: snprintf(out, size, "Tier %d | bred #%d + #%d", e.tier, e.parent_a + 1, e.parent_b + 1); break;
+    case ORIGIN_BRED: snprintf(out, size, "Tier %d | bred #%d+#%d", e.tier, e.parent_a + 1, e.parent_b + 1); break;
     case ORIGIN_KEPT: snprintf(out, size, "Tier %d | kept", e.tier); break;
     case ORIGIN_CARRIED: snprintf(out, size, "Tier %d | carried over", e.tier); break;
     case ORIGIN_BOUGHT: snprintf(out, size, "Tier %d | bought", e.tier); break;
@@ -252,7 +252,7 @@ static void draw_hover_panel(Vector2 mouse) {
     float F = (float)game.font_size;
     float width = unit_info_width > 900.0f ? unit_info_width : 900.0f;
     Vector2 at = {mouse.x < 1920.0f ? mouse.x + 64.0f : mouse.x - 64.0f - width, mouse.y};
-    float room = (unit_info_height_lines + 9.0f) * game.line_height;
+    float room = (unit_info_height_lines + 10.0f) * game.line_height;
     if (at.y + room > 2160.0f) at.y = 2160.0f - room;
     if (at.y < 0) at.y = 0;
     bool shift = IsKeyDown(KEY_LEFT_SHIFT);
@@ -272,7 +272,7 @@ static void draw_hover_panel(Vector2 mouse) {
              e.damage_dealt, e.kills, e.deaths);
     add_panel_line(line, 0, &panel);
     if (e.changes[0] != 0) wrap_text(e.changes, width - 32.0f, F * 0.9f, add_panel_line, &panel);
-    draw_text_panel(Vector2{at.x, below.y + 10.0f}, width, panel.lines, panel.count, F * 0.9f, GOLD, WHITE);
+    draw_text_panel(Vector2{at.x, below.y + game.line_height}, width, panel.lines, panel.count, F * 0.9f, GOLD, WHITE);
 }
 
 void draw_lineage_screen() {

@@ -6,8 +6,8 @@
 #include "units/lineage.h"
 
 // Layout of the tree on the 3840 x 2160 canvas.
-constexpr float LINEAGE_COLUMN_W = 560.0f;  // one generation
-constexpr float LINEAGE_CARD_W = 500.0f;
+constexpr float LINEAGE_COLUMN_W = 640.0f;  // one generation
+constexpr float LINEAGE_CARD_W = 470.0f;
 constexpr float LINEAGE_CARD_H = 118.0f;
 constexpr float LINEAGE_ROW_STEP = 130.0f;
 constexpr float LINEAGE_TOP = 250.0f;       // top of slot 0's card before vertical scrolling
