@@ -10,6 +10,7 @@
 #include "game/game.h"
 #include "game/stages.h"
 #include "players/economy.h"
+#include "ui/between_battles.h"
 #include "ui/lineage_screen.h"
 #include "units/genetics.h"
 #include "units/lineage.h"
@@ -59,5 +60,25 @@ void BM_LineageScreenFrame(benchmark::State& state) {
     CloseWindow();
 }
 BENCHMARK(BM_LineageScreenFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// For scale: one frame of the mutation screen of the same game, drawn the same way in the same window.
+void BM_MutationScreenFrame(benchmark::State& state) {
+    const char* display = getenv("DISPLAY");
+    if (!display || !*display) return state.SkipWithError("no DISPLAY: run under xvfb-run");
+    if (!bench_folder::enter_game_folder()) return state.SkipWithError("no assets folder found");
+    SetTraceLogLevel(LOG_WARNING);
+    reset_game();
+    init_game();
+    SetTargetFPS(0);
+    full_tree();
+    for (auto _ : state) {
+        BeginDrawing();
+        do_mutation_stage();
+        EndDrawing();
+    }
+    CloseAudioDevice();
+    CloseWindow();
+}
+BENCHMARK(BM_MutationScreenFrame)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 } // namespace

@@ -317,6 +317,23 @@ TEST_F(Lineage, TheFileKeepsEveryFieldAndFollowsTheSave) {
     before.expect_same_as_now();
 }
 
+TEST_F(Lineage, ANewGameAfterTheSaveIsDeletedReplacesTheStaleTree) {
+    three_crossovers();
+    save_game();
+    ASSERT_EQ(lineage[0].count, 4);
+    remove(save.path().c_str());
+    new_game();
+    set_stage(STAGE_FIRST_SETUP); // the new game's first save
+    EXPECT_EQ(lineage[0].count, 1);
+    lineage_start();
+    lineage[0].count = 0; // nothing left in memory: only the file can tell
+    testing::internal::CaptureStderr();
+    load_game();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    ASSERT_EQ(lineage[0].count, 1) << "the file holds the new game's tree, not the old history";
+    EXPECT_EQ(lineage_newest(0)->number, 0);
+}
+
 TEST_F(Lineage, DamagedOrForeignFilesAreRefusedAndTheGameStillLoads) {
     three_crossovers();
     save_game();
