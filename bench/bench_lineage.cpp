@@ -29,17 +29,30 @@ void full_tree() {
     game.stage = STAGE_MUTATION;
 }
 
-// Argument 0: the newest generations in view, nothing selected; 1: a unit of the newest generation
-// selected (its family lit, the rest dimmed) and the mouse over it with its panel.
-void BM_LineageScreenFrame(benchmark::State& state) {
+// The game started in its window, frames unthrottled, with the full trees; false (the benchmark
+// skipped) without a display or the assets.
+bool start_game_with_tree(benchmark::State& state) {
     const char* display = getenv("DISPLAY");
-    if (!display || !*display) return state.SkipWithError("no DISPLAY: run under xvfb-run");
-    if (!bench_folder::enter_game_folder()) return state.SkipWithError("no assets folder found");
+    if (!display || !*display) {
+        state.SkipWithError("no DISPLAY: run under xvfb-run");
+        return false;
+    }
+    if (!bench_folder::enter_game_folder()) {
+        state.SkipWithError("no assets folder found");
+        return false;
+    }
     SetTraceLogLevel(LOG_WARNING);
     reset_game();
     init_game();
     SetTargetFPS(0); // frames as fast as they can be drawn
     full_tree();
+    return true;
+}
+
+// Argument 0: the newest generations in view, nothing selected; 1: a unit of the newest generation
+// selected (its family lit, the rest dimmed) and the mouse over it with its panel.
+void BM_LineageScreenFrame(benchmark::State& state) {
+    if (!start_game_with_tree(state)) return;
     open_lineage_screen();
     if (state.range(0) == 1) {
         Rectangle card = lineage_card_rect(lineage[0].count - 1, 5);
@@ -63,14 +76,7 @@ BENCHMARK(BM_LineageScreenFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)-
 
 // For scale: one frame of the mutation screen of the same game, drawn the same way in the same window.
 void BM_MutationScreenFrame(benchmark::State& state) {
-    const char* display = getenv("DISPLAY");
-    if (!display || !*display) return state.SkipWithError("no DISPLAY: run under xvfb-run");
-    if (!bench_folder::enter_game_folder()) return state.SkipWithError("no assets folder found");
-    SetTraceLogLevel(LOG_WARNING);
-    reset_game();
-    init_game();
-    SetTargetFPS(0);
-    full_tree();
+    if (!start_game_with_tree(state)) return;
     for (auto _ : state) {
         BeginDrawing();
         do_mutation_stage();
