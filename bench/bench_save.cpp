@@ -35,6 +35,7 @@ public:
     ~SaveFolder() {
         if (dir_.empty()) return;
         unlink(path_.c_str());
+        unlink((dir_ + "/game.lineage").c_str());
         rmdir(dir_.c_str());
         save_game_path = "game.save";
     }

@@ -10,31 +10,16 @@
 
 #include <unistd.h>
 
+#include "bench_folder.h"
 #include "game/game.h"
 
 namespace {
-
-// Moves into the nearest folder, from the working directory or this program's folder upwards,
-// that holds the game's assets, as the game expects; false when there is none.
-bool enter_game_folder() {
-    char self[4096];
-    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string starts[2] = {".", n > 0 ? std::string(self, (size_t)n) : "."};
-    for (std::string dir : starts) {
-        if (dir != "." && dir.find('/') != std::string::npos) dir = dir.substr(0, dir.rfind('/'));
-        for (int up = 0; up < 4; up++) {
-            if (access((dir + "/assets/DejaVuSerif.ttf").c_str(), R_OK) == 0) return chdir(dir.c_str()) == 0;
-            dir += "/..";
-        }
-    }
-    return false;
-}
 
 // init_game and the first run_frame, once per repetition; the window is closed untimed.
 void BM_StartupToFirstTitleFrame(benchmark::State& state) {
     const char* display = getenv("DISPLAY");
     if (!display || !*display) return state.SkipWithError("no DISPLAY: run under xvfb-run");
-    if (!enter_game_folder()) return state.SkipWithError("no assets folder found");
+    if (!bench_folder::enter_game_folder()) return state.SkipWithError("no assets folder found");
     SetTraceLogLevel(LOG_WARNING);
     for (auto _ : state) {
         reset_game();

@@ -14,6 +14,7 @@
 #include "game_start.h"
 #include "sim_hash.h"
 #include "ui/report.h"
+#include "units/lineage.h"
 
 namespace {
 
@@ -272,6 +273,40 @@ TEST(Ledger, WholeBattlesConserveHpKillsAndSpawns) {
                 for (const Unit& cell : row)
                     if (cell.id != 0) spawned[cell.roster_slot] += cell.spawn_count;
             for (int k = 0; k < MAX_ROSTER; k++) EXPECT_EQ(me.rows[k].spawned, spawned[k]) << "slot " << k;
+        }
+    }
+}
+
+// The family tree books each roster slot's battle from the ledger: the damage and kills it shows
+// for a unit are the ones the report shows for the same slot.
+TEST(Ledger, FamilyTreeTakesEachSlotsBattleFromTheLedger) {
+    for (BattleSetup b : {SETUPS[0], SETUPS[3]}) {
+        SCOPED_TRACE(testing::Message() << "seed " << b.seed << (b.normal ? " normal" : " easy"));
+        start_battle(b, true);
+        for (int i = 0; i < STEP_CAP && battle_step(); i++) {
+        }
+        ASSERT_TRUE(ledger_last_battle_exists());
+        for (int side = 0; side < LINEAGE_SIDES; side++) {
+            const LineageGeneration* g = lineage_generation(side, lineage[side].count - 1);
+            ASSERT_NE(g, nullptr);
+            double dealt = 0;
+            int kills = 0;
+            for (int slot = 0; slot < g->nslots; slot++) {
+                SCOPED_TRACE(testing::Message() << "side " << side << " slot " << slot);
+                LedgerSlotSummary sum;
+                ASSERT_TRUE(ledger_slot_summary(side, slot, sum));
+                const LineageUnit& e = g->slots[slot];
+                EXPECT_EQ(e.damage_dealt, sum.damage_dealt);
+                EXPECT_EQ(e.kills, sum.kills);
+                EXPECT_EQ(e.deaths, sum.deaths);
+                EXPECT_EQ(e.battles, sum.spawned > 0 ? 1 : 0);
+                dealt += e.damage_dealt;
+                kills += e.kills;
+            }
+            // Both sides fought: a tree that kept zeros would pass the comparisons above only if
+            // the ledger were empty too.
+            EXPECT_GT(dealt, 0.0);
+            EXPECT_GT(kills, 0);
         }
     }
 }

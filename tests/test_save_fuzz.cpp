@@ -50,6 +50,13 @@ public:
         fstat(fd_, &st);
         return st.st_size;
     }
+    // True when what was written from byte `from` on holds `text`.
+    bool said_since(off_t from, const char* text) const {
+        fflush(stderr);
+        std::string said(size() - from, '\0');
+        ssize_t got = pread(fd_, &said[0], said.size(), from);
+        return got > 0 && said.find(text) != std::string::npos;
+    }
 
 private:
     int saved_, fd_;
@@ -201,7 +208,9 @@ TEST(SaveFuzz, DamagedFilesNeverCrashAndNeverLeaveAHalfLoadedGame) {
             memcpy((void*)&snapshot, &game, sizeof(Game));
             off_t complaints = errors.size();
             load_game();
-            if (errors.size() != complaints) {
+            // The save loader's own complaint; the family tree's line about its side file (which
+            // belongs to whichever base image was saved last) is not a refusal of the save.
+            if (errors.said_since(complaints, "ave file")) {
                 refused++;
                 ASSERT_EQ(memcmp(&snapshot, &game, sizeof(Game)), 0)
                     << "iteration " << iteration << " (" << how << "): a refused file changed the game";

@@ -271,11 +271,64 @@ TEST_F(Simulator, WithoutQuietTheGameLogIsKeptAndTheChartIsAPng) {
     EXPECT_TRUE(std::equal(signature, signature + 8, png.begin()));
 }
 
+// The Player's family tree as CSV: one row per generation and slot, generation 0 rolled, the next bred
+// from slots of the one before, the same bytes for the same options, nothing left in the working folder.
+TEST_F(Simulator, LineageCsvHasOneRowPerGenerationAndSlotWithParentSlots) {
+    const std::string args = "--battles 2 --seed 3 --max-steps 3000 --quiet --shop upgrade";
+    SimRun first = run_simulator(sim_, dir_, args + " --lineage first.csv");
+    SimRun second = run_simulator(sim_, dir_, args + " --lineage second.csv");
+    ASSERT_EQ(first.status, 0) << first.err;
+    std::vector<unsigned char> a = game_start::read_file(dir_ + "/first.csv");
+    EXPECT_EQ(a, game_start::read_file(dir_ + "/second.csv"));
+    std::string text(a.begin(), a.end());
+    ASSERT_EQ(text.compare(0, 24, "generation,after_battles"), 0) << text.substr(0, 200);
+    // Rows "generation,after_battles,slot,line_ended,name,tier,kind,origin,parent_a,parent_b,...".
+    std::vector<std::vector<std::string>> rows;
+    size_t at = text.find('\n') + 1;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        std::string line = text.substr(at, end - at);
+        at = end + 1;
+        std::vector<std::string> fields;
+        std::string field;
+        bool quoted = false;
+        for (char c : line) {
+            if (c == '"') quoted = !quoted;
+            else if (c == ',' && !quoted) {
+                fields.push_back(field);
+                field.clear();
+            } else field += c;
+        }
+        fields.push_back(field);
+        rows.push_back(fields);
+    }
+    ASSERT_EQ(rows.size(), 8u) << text;
+    int fought = 0; // first-roster units with one battle: the autoplayed first battle used some of them
+    for (size_t i = 0; i < rows.size(); i++) {
+        SCOPED_TRACE(i);
+        const std::vector<std::string>& r = rows[i];
+        ASSERT_GE(r.size(), 26u);
+        EXPECT_EQ(r[0], i < 4 ? "0" : "1");
+        EXPECT_EQ(r[2], std::to_string(i % 4));
+        if (i < 4) {
+            EXPECT_EQ(r[7], "rolled");
+            EXPECT_EQ(r[8], "-1");
+            fought += r[21] == "1";
+        } else {
+            EXPECT_TRUE(r[7] == "bred" || r[7] == "kept by a save mark") << r[7];
+            for (int k : {8, 9}) EXPECT_TRUE(r[k] >= "0" && r[k] <= "3" && r[k].size() == 1) << r[k];
+        }
+    }
+    EXPECT_GT(fought, 0);
+    EXPECT_NE(first.out.find("side file game.lineage"), std::string::npos) << first.out;
+    EXPECT_NE(access((dir_ + "/game.lineage").c_str(), F_OK), 0) << "the tree's file went to the working directory";
+}
+
 TEST_F(Simulator, HelpExplainsEveryOption) {
     SimRun r = run_simulator(sim_, dir_, "--help");
     EXPECT_EQ(r.status, 0);
     for (const char* option : {"--battles", "--seed", "--max-steps", "--csv", "--units-csv", "--chart", "--quiet", "--speed",
-                               "--shop", "--help"})
+                               "--shop", "--lineage", "--help"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "battle/ledger.h"
@@ -23,6 +24,7 @@
 #include "sim/record.h"
 #include "ui/battlefield.h"
 #include "ui/between_battles.h"
+#include "units/lineage.h"
 
 namespace {
 
@@ -68,6 +70,9 @@ const char* const USAGE =
     "                   (heal, slow, lighting_curse, dispell, poison, fireball, magic_shield,\n"
     "                   silence, dirt_nova, arcane_shield)\n"
     "  --chart FILE     also draw a PNG chart of battle lengths and army sizes to FILE (.png)\n"
+    "  --lineage FILE   also write the Player's family tree as CSV to FILE: one row per generation\n"
+    "                   and unit (slots 0 to 11, parent slots of the generation before, -1 for none),\n"
+    "                   with its figures, origin, battle figures and mutation and shop changes\n"
     "  --quiet          keep the game's own log lines (waves, the computer's purchases) out of the\n"
     "                   output; only the simulator's lines are printed\n"
     "  --timing         print the wall-clock time of the run to standard error\n"
@@ -96,6 +101,7 @@ struct Options {
     std::string csv;
     std::string units_csv;
     std::string chart;
+    std::string lineage;
     bool quiet = false;
     bool timing = false;
     bool help = false;
@@ -127,7 +133,8 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
             inline_value = true;
         }
         bool takes_value = name == "--battles" || name == "--seed" || name == "--max-steps" || name == "--speed" ||
-                           name == "--shop" || name == "--csv" || name == "--units-csv" || name == "--chart";
+                           name == "--shop" || name == "--csv" || name == "--units-csv" || name == "--chart" ||
+                           name == "--lineage";
         bool is_flag = name == "--reroll" || name == "--normal" || name == "--quiet" || name == "--timing" ||
                        name == "--help" || name == "-h";
         if (!takes_value && !is_flag) {
@@ -191,6 +198,8 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
             o.csv = value;
         } else if (name == "--units-csv") {
             o.units_csv = value;
+        } else if (name == "--lineage") {
+            o.lineage = value;
         } else {
             if (value.size() < 4 || value.compare(value.size() - 4, 4, ".png") != 0) {
                 error = "--chart writes a PNG file: its name must end in .png, not '" + value + "'";
@@ -222,6 +231,8 @@ public:
         if (dir_.empty()) return;
         unlink(path_.c_str());
         unlink((path_ + ".tmp").c_str());
+        unlink((dir_ + "/game.lineage").c_str());
+        unlink((dir_ + "/game.lineage.tmp").c_str());
         rmdir(dir_.c_str());
     }
 
@@ -499,6 +510,57 @@ void write_csv_row(FILE* f, const BattleRecord& r) {
     fputc('\n', f);
 }
 
+const char* const LINEAGE_CSV_HEADER =
+    "generation,after_battles,slot,line_ended,name,tier,kind,origin,parent_a,parent_b,dmg_type,armor_type,hp,"
+    "dmg_min,dmg_max,attacks_per_second,attack_range,armor,mana,cost,spells,battles,damage_dealt,kills,deaths,"
+    "changes\n";
+
+// A text field of the CSV: quoted, inner quotes doubled.
+void write_csv_text(FILE* f, const char* text) {
+    fputc('"', f);
+    for (const char* c = text; *c; c++) {
+        if (*c == '"') fputc('"', f);
+        fputc(*c, f);
+    }
+    fputc('"', f);
+}
+
+// One row of the lineage CSV.
+void write_lineage_row(FILE* f, const LineageGeneration& g, const LineageUnit& e) {
+    static const char* const kinds[KIND_COUNT] = {"melee", "ranged", "caster"};
+    fprintf(f, "%d,%d,%d,%d,", g.number, g.battle, e.slot, e.ended);
+    write_csv_text(f, e.name);
+    fprintf(f, ",%d,%s,", e.tier, kinds[e.kind % KIND_COUNT]);
+    write_csv_text(f, lineage_origin_name(e.origin));
+    fprintf(f, ",%d,%d,%s,%s,%.3f,%.3f,%.3f,%.4f,%.f,%d,%.3f,%d,", e.parent_a, e.parent_b, dmg_type_names[e.dmg_type],
+            armor_type_names[e.armor_type], (double)e.max_hp, (double)e.dmg_min, (double)e.dmg_max,
+            e.attack_interval_ms > 0 ? 1000.0 / (double)e.attack_interval_ms : 0.0, (double)e.attack_range, e.armor,
+            (double)e.max_mana, e.cost);
+    char spells[128] = "";
+    for (const Spell& s : e.spells) {
+        if (s.type <= SPELL_NONE || s.type >= SPELL_COUNT) continue;
+        size_t used = strlen(spells);
+        snprintf(spells + used, sizeof spells - used, "%s%s", used ? "; " : "", spell_info[s.type].name);
+    }
+    write_csv_text(f, spells);
+    fprintf(f, ",%d,%.3f,%d,%d,", e.battles, e.damage_dealt, e.kills, e.deaths);
+    write_csv_text(f, e.changes);
+    fputc('\n', f);
+}
+
+// The human side's family tree as CSV: every kept generation, its slots, then its ended lines.
+bool write_lineage_csv(const char* path) {
+    FILE* f = fopen(path, "w");
+    if (!f) return false;
+    fputs(LINEAGE_CSV_HEADER, f);
+    for (int i = 0; i < lineage[0].count; i++) {
+        const LineageGeneration& g = *lineage_generation(0, i);
+        for (int k = 0; k < g.nslots; k++) write_lineage_row(f, g, g.slots[k]);
+        for (int k = 0; k < g.nended; k++) write_lineage_row(f, g, g.ended[k]);
+    }
+    return fclose(f) == 0;
+}
+
 // With --quiet the game's own output goes to /dev/null and the simulator writes to a duplicate of
 // the original standard output; otherwise both share standard output.
 FILE* open_output(bool quiet) {
@@ -593,6 +655,16 @@ int main(int argc, char** argv) {
     if (units_csv && fclose(units_csv) != 0) {
         fprintf(stderr, "kelvo-sim: cannot write %s\n", o.units_csv.c_str());
         status = 1;
+    }
+    if (!o.lineage.empty()) {
+        struct stat st;
+        if (stat(lineage_path(), &st) == 0)
+            fprintf(out, "lineage: %d generations of the Player kept, side file game.lineage %lld bytes\n",
+                    lineage[0].count, (long long)st.st_size);
+        if (!write_lineage_csv(o.lineage.c_str())) {
+            fprintf(stderr, "kelvo-sim: cannot write %s\n", o.lineage.c_str());
+            status = 1;
+        }
     }
     if (!o.chart.empty() && !write_chart(o.chart.c_str(), all, o.seed)) {
         fprintf(stderr, "kelvo-sim: cannot write the chart %s\n", o.chart.c_str());

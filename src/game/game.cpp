@@ -8,6 +8,7 @@
 #include "game/stages.h"
 #include "ui/battle_screen.h"
 #include "ui/between_battles.h"
+#include "ui/lineage_screen.h"
 #include "ui/slides.h"
 
 // Monotonic clock reading of the previous frame's start.
@@ -121,7 +122,9 @@ void run_frame() {
     float f = sinf(game.real_time * 0.3f) * 0.5f + 0.5f;
     default_bg_color = ColorLerp(Color{80, 80, 80, 255}, Color{51, 51, 51, 255}, f);
 
-    switch (game.stage) {
+    if (lineage_screen_is_open()) {
+        draw_lineage_screen(); // a view over the game: the stage under it is neither run nor drawn
+    } else switch (game.stage) {
     case STAGE_TITLE: draw_loading(); break;
     case STAGE_INTRO: draw_intro(); break;
     case STAGE_FIRST_SETUP:

@@ -8,6 +8,7 @@
 #include "game/save.h"
 #include "game/stages.h"
 #include "players/ai.h"
+#include "ui/lineage_screen.h"
 #include "ui/sound.h"
 #include "units/genetics.h"
 
@@ -36,6 +37,8 @@ InputFrame read_input() {
 }
 
 void handle_events() {
+    // While the family tree is open it takes the frame's keys and mouse; the screen under it stands still.
+    if (lineage_screen_keys(IsKeyPressed(KEY_L), IsKeyPressed(KEY_ESCAPE))) return;
     apply_input(read_input());
 }
 

@@ -11,6 +11,7 @@
 #include "game/game.h"
 #include "game/stages.h"
 #include "players/economy.h"
+#include "units/lineage.h"
 
 // The shop block as it lies in the game record and in the file.
 struct ShopBlock {
@@ -91,7 +92,9 @@ void save_game() {
     if (!ok) {
         remove(temp_path);
         fputs("Cannot open save file", stderr);
+        return;
     }
+    lineage_save(); // the family tree goes beside the save, written at the same moments
 }
 
 // True when lo <= v <= hi.
@@ -316,4 +319,5 @@ void load_game() {
 
     // A battle about to begin starts from a fresh preparation, without applying the unlocks again.
     if (game.stage == STAGE_SETUP || game.stage == STAGE_FIRST_SETUP) prepare_battle(true);
+    lineage_load(); // its own file; a missing or foreign one restarts the tree, never the game
 }

@@ -2,6 +2,7 @@
 // the fixed-step battle clock, the simulation step and the recording of a battle's outcome.
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "game/stages.h"
 
@@ -16,6 +17,7 @@
 #include "ui/sound.h"
 #include "units/generate.h"
 #include "units/genetics.h"
+#include "units/lineage.h"
 #include "units/random.h"
 
 // Length of one simulation step in seconds; the single-precision 1/60 (0.016666668).
@@ -143,6 +145,7 @@ void roll_units(int seed, bool random) {
     game.computer.units[1].pos = {(float)(0.7 * field.x), (float)(0.5 * field.y)};
     const Unit& base = game.player.units[0];
     game.camera.target = {base.pos.x - 3.0f * base.radius, base.pos.y};
+    lineage_start(); // a new roll (or a reroll before the first battle) is generation 0
 }
 
 // Twelve new shop offers: four of each tier, in tier order.
@@ -191,6 +194,25 @@ void update_battle(float dt) {
     ledger_step();
 }
 
+// Adds the battle just ended to both sides' family trees. Each roster slot's figures come from the
+// battle ledger; where it has none (switched off), the deaths the game itself counts stand in.
+static void record_lineage_battle() {
+    LineageBattleFigures figures[LINEAGE_SIDES][LINEAGE_SLOTS];
+    for (const Player* p : {&game.player, &game.computer}) {
+        int side = lineage_side(*p);
+        lineage_battle_figures(*p, figures[side]);
+        for (int slot = 0; slot < LINEAGE_SLOTS; slot++) {
+            LedgerSlotSummary sum;
+            if (!ledger_slot_summary(side, slot, sum)) continue;
+            figures[side][slot].damage_dealt = sum.damage_dealt;
+            figures[side][slot].kills = sum.kills;
+            figures[side][slot].deaths = sum.deaths;
+            figures[side][slot].fought = sum.spawned > 0;
+        }
+    }
+    lineage_record_battle(figures);
+}
+
 // Counts the battle for the winner: its sound, the result of this battle and the battle counter.
 void record_battle(Player& winner) {
     bool victory = &winner == &game.player;
@@ -198,6 +220,7 @@ void record_battle(Player& winner) {
     if (game.battles >= 0 && game.battles < MAX_BATTLES) game.battle_results[game.battles] = victory ? 1 : 2;
     game.battles += 1;
     ledger_finish(winner);
+    record_lineage_battle();
 }
 
 // Records the result when a base has fallen; true when the battle is over.

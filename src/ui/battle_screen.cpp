@@ -15,6 +15,7 @@
 #include "players/economy.h"
 #include "ui/battlefield.h"
 #include "ui/kit.h"
+#include "ui/lineage_screen.h"
 #include "ui/sound.h"
 #include "ui/unit_info.h"
 
@@ -636,5 +637,6 @@ void draw_battle() {
     draw_bottom_controls();
     if (game.paused && game.stage == STAGE_BATTLE) draw_paused_banner();
     draw_requested_tip();
+    if (game.stage == STAGE_SETUP || game.stage == STAGE_FIRST_SETUP) draw_lineage_button({game.ui_margin, 2080});
     end_ui();
 }

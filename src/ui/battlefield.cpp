@@ -84,8 +84,18 @@ void draw_units_bg(Player& player) {
         if (player.units[i].hp > 0) draw_unit_bg(player.units[i], player.color);
 }
 
-// A building is drawn from its own cell, untinted; a fighter from its damage-type body with the
-// armour layer over it, mirrored for the computer, then its tier pips.
+// A fighter's damage-type body with the armour layer over it, mirrored for the computer.
+void draw_unit_sprite(const Unit& unit, Rectangle dest, Color color) {
+    Texture& sheet = game.units_texture;
+    bool ranged = attacks_at_range(unit);
+    float width = unit.owner == &game.computer ? -512.0f : 512.0f;
+    Rectangle body{ranged ? 1536.0f : 1024.0f, 512.0f * (float)unit.dmg_type, width, 512.0f};
+    Rectangle armour{ranged ? 512.0f : 0.0f, 512.0f * (float)(3 - unit.armor_type), width, 512.0f};
+    DrawTexturePro(sheet, body, dest, Vector2{0.0f, 0.0f}, 0.0f, color);
+    DrawTexturePro(sheet, armour, dest, Vector2{0.0f, 0.0f}, 0.0f, color);
+}
+
+// A building is drawn from its own cell, untinted; a fighter from its sprite, then its tier pips.
 void draw_unit_body(Unit& unit, Vector2 pos, Color tint, bool grey) {
     Texture& sheet = game.units_texture;
     if (unit.tier == 0) {
@@ -95,15 +105,9 @@ void draw_unit_body(Unit& unit, Vector2 pos, Color tint, bool grey) {
         DrawTexturePro(sheet, source, dest, Vector2{0.0f, 0.0f}, 0.0f, WHITE);
         return;
     }
-    bool ranged = attacks_at_range(unit);
-    float half = ranged ? 80.0f : 96.0f;
+    float half = attacks_at_range(unit) ? 80.0f : 96.0f;
     Rectangle dest{pos.x - half, pos.y - half, 2.0f * half, 2.0f * half};
-    Color color = grey ? DARKGRAY : tint;
-    float width = unit.owner == &game.computer ? -512.0f : 512.0f;
-    Rectangle body{ranged ? 1536.0f : 1024.0f, 512.0f * (float)unit.dmg_type, width, 512.0f};
-    Rectangle armour{ranged ? 512.0f : 0.0f, 512.0f * (float)(3 - unit.armor_type), width, 512.0f};
-    DrawTexturePro(sheet, body, dest, Vector2{0.0f, 0.0f}, 0.0f, color);
-    DrawTexturePro(sheet, armour, dest, Vector2{0.0f, 0.0f}, 0.0f, color);
+    draw_unit_sprite(unit, dest, grey ? DARKGRAY : tint);
     for (int i = 0; i < unit.tier; i++) {
         Vector2 pip{pos.x + 55.0f, pos.y + 55.0f - 9.0f * (float)i};
         DrawCircleV(pip, 4.0f, LIGHTGRAY);

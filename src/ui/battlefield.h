@@ -9,6 +9,8 @@
 
 void draw_unit_bg(Unit& unit, Color color);
 void draw_units_bg(Player& player);
+// A fighter's two sprite layers (body by damage type, armour by armour type) stretched over `dest`.
+void draw_unit_sprite(const Unit& unit, Rectangle dest, Color color);
 void draw_unit_body(Unit& unit, Vector2 pos, Color tint, bool grey);
 void draw_unit(Unit& unit);
 void draw_units(Player& player);

@@ -14,10 +14,12 @@
 #include "ui/battlefield.h"
 #include "ui/kit.h"
 #include "ui/report.h"
+#include "ui/lineage_screen.h"
 #include "ui/sound.h"
 #include "ui/unit_info.h"
 #include "units/generate.h"
 #include "units/genetics.h"
+#include "units/lineage.h"
 
 // Roster cells: 128 units square, one every 138.
 static const float CELL = 128.0f;
@@ -190,6 +192,7 @@ bool shop_buy(Player& player) {
 
     memset(game.shop_rolled_detail, 0, sizeof game.shop_rolled_detail);
     apply_shop_action(player, *sel);
+    lineage_note_shop(player, sel, action == SHOP_EXCHANGE, game.shop_rolled_name, game.shop_rolled_detail);
     play_sound(game.sound_upgrade, 1.2f, 0.025f);
     shop_reroll_units();
     game.shop_action = SHOP_NONE;
@@ -459,5 +462,6 @@ void do_mutation_stage() {
         draw_unit_info(*h, Vector2{game.ui_mouse.x + 64.0f, game.ui_mouse.y}, UnitInfoCfg{false, !shift});
         if (over_parent == nullptr && !shift) draw_child_and_parents(player, *h);
     }
+    draw_lineage_button(Vector2{40.0f, 1990.0f});
     end_ui();
 }

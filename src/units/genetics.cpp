@@ -8,6 +8,7 @@
 #include "game/game.h"
 #include "players/player.h"
 #include "units/generate.h"
+#include "units/lineage.h"
 
 // Units per tier in the roster.
 enum { TIER_SLOTS = 4 };
@@ -57,6 +58,7 @@ void crossover_units(Player& player) {
     }
     player.nbanned = 0;
     player.nsaved = 0;
+    lineage_add_generation(player);
 }
 
 // Picks two parents of the unit's tier from its owner's previous generation, puts their child in its
@@ -79,7 +81,9 @@ void recombine_unit(Unit& unit) {
     unit.parent_a = a;
     unit.parent_b = b;
     unit.saved = false;
+    Unit bred = unit;
     mutate(unit);
+    lineage_note_mutation(bred, unit);
 }
 
 // One gene decision: true takes the gene from the second parent.

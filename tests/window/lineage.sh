@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# Window test of the family tree: a new game plays two battles (won with "I am a pot" and X) through
+# two crossovers; the tree is opened from the mutation screen with its button and from the army setup
+# with the key L, a unit is hovered and clicked, and Escape or the key returns to the same screen
+# with the saved game untouched. Screenshots go to screenshots/ beside the binary (lineage-*.png).
+# Runs inside xvfb-run (DISPLAY is set) in the repository root; KELVO_BIN is the game binary.
+set -euo pipefail
+
+BIN="${KELVO_BIN:?KELVO_BIN must name the game binary}"
+BIN="$(cd "$(dirname "$BIN")" && pwd)/$(basename "$BIN")"
+ROOT="$(pwd)"
+SHOTS="${KELVO_SHOTS:-$(dirname "$BIN")/screenshots}"
+mkdir -p "$SHOTS"
+
+# shellcheck source=x_input.bash
+source "$(dirname "${BASH_SOURCE[0]}")/x_input.bash"
+RUN="$TMP/run"
+SAVE="$RUN/game.save"
+LINEAGE="$RUN/game.lineage"
+mkdir "$RUN"
+ln -s "$ROOT/assets" "$RUN/assets"
+SEEN="$TMP/seen.png"
+
+park() { move 3000 1900; sleep 0.2; }
+record() { shot "$SHOTS/lineage-$1.png"; echo "screenshot: $SHOTS/lineage-$1.png"; }
+saved_stage() { [ -f "$SAVE" ] && od -An -t d4 -j 8196 -N 4 "$SAVE" | tr -d ' ' || echo none; }
+saved_is() { [ "$(saved_stage)" = "$1" ]; }
+near_colour() {
+  awk -v a="$(pixel "$1" "$2" "$3")" -v b="$4" 'BEGIN {
+    split(a, p, ","); split(b, q, ",")
+    for (i = 1; i <= 3; i++) { d = p[i] - q[i]; if (d > 3 || d < -3) exit 1 }
+  }'
+}
+# The battle screen's left bar; the darkened result overlay; the tree's heading band.
+left_bar_shown() { near_colour "$1" 154 1200 "85,85,119"; }
+result_shown() { near_colour "$1" 154 1200 "43,43,60"; }
+tree_shown() { near_colour "$1" 3000 150 "28,28,36"; }
+tree_gone() { ! tree_shown "$1"; }
+# The pixels of the tree's newest column, to see a hover or a click change them.
+newest_column() { region "$1" 3160 250 640 1600; }
+
+(cd "$RUN" && exec stdbuf -oL "$BIN") >> "$TMP/game.log" 2>&1 &
+GAME_PID=$!
+WIN="$(game_window "$GAME_PID")"
+[ -n "$WIN" ] || fail "no window belongs to the game process"
+eval "$(xdotool getwindowgeometry --shell "$WIN")"
+WIN_X="$X"; WIN_Y="$Y"
+SCALE="$(awk -v h="$HEIGHT" 'BEGIN { print h / 2160 }')"
+MAIN_X="$(awk -v w="$WIDTH" 'BEGIN { printf "%d", 0.1 * w + 60 }')"
+main_y() { awk -v h="$HEIGHT" -v f="$1" 'BEGIN { printf "%d", f * h + 30 }'; }
+xdotool windowfocus "$WIN" 2>/dev/null || true
+park
+sleep 3
+
+# Title and intro to the first setup.
+click 1900 960
+for press in $(seq 12); do
+  key space
+  if WAIT=3 poll saved_is 2; then break; fi
+done
+saved_is 2 || fail "the first setup was not reached"
+WAIT=15 poll seen left_bar_shown || fail "the first setup is not drawn"
+
+# One battle from the setup: a unit bought, "Fight!", the win button and X, then the result's button
+# to the shop, "Next!" and "Crossover!" to the mutation screen.
+battle_and_crossover() {
+  drag 74 304 235 759
+  park
+  key space
+  sleep 2
+  click 3420 2110
+  park
+  until_seen "key x" seen result_shown || fail "X did not end battle $1"
+  until_seen "click 1920 1270" saved_is 6 || fail "the result did not lead to the shop after battle $1"
+  park
+  until_seen "click $MAIN_X $(main_y 0.7)" saved_is 7 || fail "\"Next!\" did not enter the crossover"
+  park
+  until_seen "click $MAIN_X $(main_y 0.5)" saved_is 8 || fail "\"Crossover!\" did not breed after battle $1"
+  park
+  sleep 1
+}
+
+battle_and_crossover 1
+until_seen "click $MAIN_X $(main_y 0.5)" saved_is 3 || fail "\"Next Battle!\" did not prepare the setup"
+WAIT=15 poll seen left_bar_shown || fail "the second setup is not drawn"
+battle_and_crossover 2
+
+# --- From the mutation screen, by its button -------------------------------------------------------
+shot "$TMP/mutation.png"
+SAVE_BEFORE="$(md5sum < "$SAVE")"
+LINEAGE_BEFORE="$(md5sum < "$LINEAGE")"
+until_seen "click 120 2020" seen tree_shown || fail "the Lineage button did not open the tree"
+park
+sleep 1
+record 1-from-mutation
+COLUMN="$(newest_column "$SEEN")"
+move 3400 440
+sleep 1.5
+shot "$TMP/hover.png"
+[ "$(newest_column "$TMP/hover.png")" != "$COLUMN" ] || fail "hovering a unit showed nothing"
+record 2-hover
+click 3400 440
+park
+sleep 1
+record 3-clicked
+until_seen "key Escape" seen tree_gone || fail "Escape did not close the tree"
+saved_is 8 || fail "the tree changed the saved stage"
+[ "$(md5sum < "$SAVE")" = "$SAVE_BEFORE" ] || fail "the tree changed the save file"
+[ "$(md5sum < "$LINEAGE")" = "$LINEAGE_BEFORE" ] || fail "the tree changed the lineage file"
+
+# --- From the army setup, by the key L ---------------------------------------------------------------
+until_seen "click $MAIN_X $(main_y 0.5)" saved_is 3 || fail "\"Next Battle!\" did not prepare the third setup"
+WAIT=15 poll seen left_bar_shown || fail "the third setup is not drawn"
+park
+until_seen "key l" seen tree_shown || fail "L did not open the tree from the setup"
+move 3400 700
+sleep 1
+click 3400 700
+move 3400 830
+sleep 1.5
+record 4-from-setup
+until_seen "key l" seen left_bar_shown || fail "L did not return to the setup"
+record 5-back-to-setup
+saved_is 3 || fail "the tree changed the saved stage"
+kill -0 "$GAME_PID" 2>/dev/null || fail "the game exited"
+echo "PASS"
