@@ -1,9 +1,11 @@
 // The program: start-up, then one frame at a time until the window is asked to close.
 #include "game/game.h"
+#include "game/loader.h"
 
 int main() {
     init_game();
     while (!WindowShouldClose()) run_frame();
+    stop_loading();
     CloseWindow();
     return 0;
 }
