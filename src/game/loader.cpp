@@ -1,8 +1,9 @@
-// The picture loader: worker threads decode the picture files (no GL state is touched there) while
-// the main thread opens the window; the main thread uploads one decoded picture per frame, the
-// current screen's first, and the frame loop shows a loading bar until the screen's pictures are
-// all uploaded. A build without threads (the browser's, or -DKELVO_NO_THREADS) decodes one picture
-// per frame on the main thread instead, with the same bar.
+// The picture loader: worker threads decode the picture files (no GL state is touched there), at a
+// low priority while the main thread opens the window and at normal priority once the first screen
+// is drawn; the main thread uploads one decoded picture per frame, the current screen's first, and
+// the frame loop shows a loading bar until the screen's pictures are all uploaded. A build without
+// threads (the browser's, or -DKELVO_NO_THREADS) decodes one picture per frame on the main thread
+// instead, with the same bar.
 #include "game/loader.h"
 
 #include <algorithm>
@@ -30,6 +31,9 @@ enum PictureState : int {
 };
 
 constexpr int MAX_LOADER_WORKERS = 3;
+// Each start-up has two crews of decoders: the first while the window opens, the second once the
+// first frame of a screen (not the loading bar) has been drawn.
+constexpr int LOADER_CREWS = 2;
 
 // Bilinear filtering for every picture, as the game has always drawn them.
 constexpr int BILINEAR = TEXTURE_FILTER_BILINEAR;
@@ -66,9 +70,11 @@ static struct {
     std::atomic<bool> stop;
     std::atomic<uint64_t> decode_ns;
 #if KELVO_LOADER_THREADS
-    std::thread workers[MAX_LOADER_WORKERS];
+    std::thread workers[LOADER_CREWS * MAX_LOADER_WORKERS];
 #endif
-    int nworkers;
+    std::atomic<bool> screen_shown; // a frame has drawn a screen: the first crew stops
+    int crew_size;                  // decoders per crew; 0 = decoding on the main thread
+    int nworkers;                   // threads started (and not yet joined)
     bool frame_shown;
     LoadTimes times;
 } loader;
@@ -112,12 +118,25 @@ static bool decode_next() {
 }
 
 #if KELVO_LOADER_THREADS
-// A worker: decodes pictures in table order until all are taken or the loader stops. It runs at a
-// lower priority than the main thread, which meanwhile opens the window and draws the first frames.
-static void decode_worker() {
+// A decoder of the first crew: runs at a lower priority than the main thread, which meanwhile
+// opens the window and draws the first frames, and stops once a screen has been drawn (a thread
+// cannot raise its priority again), leaving the rest to the second crew.
+static void decode_worker_early() {
     (void)setpriority(PRIO_PROCESS, (id_t)syscall(SYS_gettid), 10); // a failure only costs speed
+    while (!loader.stop.load(std::memory_order_relaxed) && !loader.screen_shown.load(std::memory_order_relaxed) &&
+           decode_next()) {
+    }
+}
+
+// A decoder of the second crew, at normal priority: decodes pictures until all are taken.
+static void decode_worker() {
     while (!loader.stop.load(std::memory_order_relaxed) && decode_next()) {
     }
+}
+
+// Starts a crew of decoders.
+static void start_crew(void (*work)()) {
+    for (int i = 0; i < loader.crew_size; i++) loader.workers[loader.nworkers++] = std::thread(work);
 }
 #endif
 
@@ -133,12 +152,14 @@ void start_loading(uint64_t start_ns) {
     loader.frame_shown = false;
     loader.times = LoadTimes{};
     loader.times.start = start_ns;
+    loader.screen_shown.store(false);
     loader.nworkers = 0;
+    loader.crew_size = 0;
 #if KELVO_LOADER_THREADS
-    // Two decoders keep both cores of a small machine busy while the main thread opens the window.
+    // Two decoders keep both cores of a small machine busy.
     unsigned cores = std::thread::hardware_concurrency();
-    int n = std::clamp((int)cores, 2, MAX_LOADER_WORKERS);
-    for (int i = 0; i < n; i++) loader.workers[loader.nworkers++] = std::thread(decode_worker);
+    loader.crew_size = std::clamp((int)cores, 2, MAX_LOADER_WORKERS);
+    start_crew(decode_worker_early);
 #endif
 }
 
@@ -178,7 +199,7 @@ static void upload_picture(int i) {
 
 void pump_loading(GameStage stage) {
     uint8_t wanted = stage_picture_uses(stage);
-    if (loader.nworkers == 0) {
+    if (loader.crew_size == 0) {
         // No decoder threads: decode one picture here, the stage's first.
         int i = first_in_state(PICTURE_WAITING, wanted);
         if (i < 0) i = first_in_state(PICTURE_WAITING, 0xff);
@@ -233,6 +254,7 @@ void stop_loading() {
     }
 #endif
     loader.nworkers = 0;
+    loader.crew_size = 0;
     // No worker runs now, so no picture is mid-decode. Decoded images not yet uploaded are freed
     // and wait again: a later pump decodes them on the main thread if the game goes on.
     for (int i = 0; i < PICTURE_COUNT; i++) {
@@ -249,6 +271,12 @@ bool loading_frame_shown() { return loader.frame_shown; }
 void note_frame(bool loading_bar) {
     if (!loader.times.first_frame) loader.times.first_frame = monotonic_ns();
     loader.frame_shown = loading_bar;
+#if KELVO_LOADER_THREADS
+    if (!loading_bar && loader.crew_size > 0 && !loader.screen_shown.load()) {
+        loader.screen_shown.store(true);
+        if (!loader.times.all_uploaded) start_crew(decode_worker);
+    }
+#endif
 }
 
 const LoadTimes& load_times() { return loader.times; }
