@@ -1,7 +1,8 @@
-// Start-up to the first title frame: the game's own start-up (window, audio, every asset, damage
-// matrix, players, first battle) and its first frame, in this process, timed from the call of
-// init_game to the return of the first run_frame. Needs an X display (run it under xvfb-run) and
-// the assets folder; skipped without them.
+// Start-up to the first title frame: the game's own start-up (picture decoders, window, loading
+// bar, audio, font, sounds, damage matrix, players, first battle) and its frames until one draws
+// the title, in this process, timed from the call of init_game to the return of that frame; and
+// the breakdown of start-up up to the last picture's upload. Needs
+// an X display (run it under xvfb-run) and the assets folder; skipped without them.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -12,27 +13,92 @@
 
 #include "bench_folder.h"
 #include "game/game.h"
+#include "game/loader.h"
 
 namespace {
 
-// init_game and the first run_frame, once per repetition; the window is closed untimed.
-void BM_StartupToFirstTitleFrame(benchmark::State& state) {
+// Milliseconds from the start of start-up to a moment of it; 0 when the moment was not reached.
+double ms_since_start(uint64_t at) { return at ? (double)(at - load_times().start) * 1e-6 : 0.0; }
+
+// Skips the benchmark unless a display and the assets are there; true when it may run.
+bool can_start(benchmark::State& state) {
     const char* display = getenv("DISPLAY");
-    if (!display || !*display) return state.SkipWithError("no DISPLAY: run under xvfb-run");
-    if (!bench_folder::enter_game_folder()) return state.SkipWithError("no assets folder found");
+    if (!display || !*display) {
+        state.SkipWithError("no DISPLAY: run under xvfb-run");
+        return false;
+    }
+    if (!bench_folder::enter_game_folder()) {
+        state.SkipWithError("no assets folder found");
+        return false;
+    }
     SetTraceLogLevel(LOG_WARNING);
+    return true;
+}
+
+// Runs frames until one is not the loading bar (or `limit` frames); the number of frames run.
+int run_frames_while_loading(int limit) {
+    int frames = 0;
+    do {
+        run_frame();
+        frames++;
+    } while (loading_frame_shown() && frames < limit);
+    return frames;
+}
+
+// Closes what init_game opened.
+void close_game() {
+    stop_loading();
+    CloseAudioDevice();
+    CloseWindow();
+}
+
+// init_game and the frames up to the first that draws the title, once per repetition.
+void BM_StartupToFirstTitleFrame(benchmark::State& state) {
+    if (!can_start(state)) return;
     for (auto _ : state) {
         reset_game();
         auto start = std::chrono::steady_clock::now();
         init_game();
-        run_frame();
+        int frames = run_frames_while_loading(100000);
         auto end = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
-        if (game.stage != STAGE_TITLE) state.SkipWithError("the first frame was not the title");
-        CloseAudioDevice();
-        CloseWindow();
+        if (game.stage != STAGE_TITLE || loading_frame_shown()) state.SkipWithError("the title was never drawn");
+        state.counters["loading_frames"] = frames - 1;
+        close_game();
     }
 }
 BENCHMARK(BM_StartupToFirstTitleFrame)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Start-up on the title until every picture is uploaded, timed to that moment, with the breakdown
+// in the counters (ms from the start of init_game): window = the window open, first_frame = the
+// loading bar shown, title_pictures = the title's pictures uploaded, title_frame = the first title
+// frame drawn, all_pictures = every picture uploaded; decode = decoding summed over pictures
+// (worker threads), upload = uploading summed (main thread), worst_upload = the longest upload,
+// which is the longest stall of a frame.
+void BM_StartupBreakdown(benchmark::State& state) {
+    if (!can_start(state)) return;
+    for (auto _ : state) {
+        reset_game();
+        auto start = std::chrono::steady_clock::now();
+        init_game();
+        run_frames_while_loading(100000);
+        double title_frame = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        for (int frames = 0; !load_times().all_uploaded && frames < 100000; frames++) run_frame();
+        auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        if (!load_times().all_uploaded) state.SkipWithError("the pictures never all uploaded");
+        const LoadTimes& t = load_times();
+        state.counters["window"] = ms_since_start(t.window_open);
+        state.counters["first_frame"] = ms_since_start(t.first_frame);
+        state.counters["title_pictures"] = ms_since_start(t.title_ready);
+        state.counters["title_frame"] = title_frame;
+        state.counters["all_pictures"] = ms_since_start(t.all_uploaded);
+        state.counters["decode"] = (double)t.decode_ns * 1e-6;
+        state.counters["upload"] = (double)t.upload_ns * 1e-6;
+        state.counters["worst_upload"] = (double)t.biggest_upload_ns * 1e-6;
+        close_game();
+    }
+}
+BENCHMARK(BM_StartupBreakdown)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

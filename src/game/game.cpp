@@ -5,6 +5,7 @@
 
 #include "game/game.h"
 #include "game/input.h"
+#include "game/loader.h"
 #include "game/stages.h"
 #include "ui/battle_screen.h"
 #include "ui/between_battles.h"
@@ -29,28 +30,15 @@ void update_ui() {
     game.scaled_line_height = game.ui_scale * game.line_height;
 }
 
-// Story pictures and backgrounds load with plain LoadTexture and bilinear filtering.
-static void load_numbered(Texture* out, const char* pattern, int count) {
-    char path[64];
-    for (int i = 0; i < count; i++) {
-        snprintf(path, sizeof path, pattern, i + 1);
-        out[i] = LoadTexture(path);
-        SetTextureFilter(out[i], TEXTURE_FILTER_BILINEAR);
-    }
+// The pulsing clear colour, from the real-time clock.
+static void update_bg_color() {
+    float f = sinf(game.real_time * 0.3f) * 0.5f + 0.5f;
+    default_bg_color = ColorLerp(Color{80, 80, 80, 255}, Color{51, 51, 51, 255}, f);
 }
 
-// Every picture, sound, the font with its Cyrillic range, and the looping music, in start-up order.
+// Sounds, the font with its Cyrillic range, and the looping music; the pictures come from the
+// loader (game/loader.cpp).
 static void load_assets() {
-    load_numbered(game.intro_slides, "assets/powerpoint/a%d.jpg", 7);
-    load_numbered(game.cutscene_slides, "assets/cutscene/b%d.jpg", 2);
-    load_numbered(game.finale_slides, "assets/finale/c%d.jpg", 3);
-    load_numbered(game.backgrounds, "assets/bg%d.jpg", 3);
-    game.units_texture = load_texture("assets/units.png");
-    game.cross_texture = load_texture("assets/cross.png");
-    game.icons = load_texture("assets/icons.png");
-    game.projectiles_texture = load_texture("assets/projectiles.png");
-    game.dmg_armor_info_texture = load_texture("assets/dmg_armor_info.png");
-
     game.sound_pew = LoadSound("assets/pew.wav");
     game.sound_click = LoadSound("assets/click.wav");
     game.sound_hit = LoadSound("assets/hit.wav");
@@ -79,13 +67,22 @@ static void load_assets() {
     PlayMusicStream(game.music);
 }
 
-// Window, audio, assets, then the windowless start-up state; the frame clock starts here.
+// Starts the picture decoders, opens the window and shows the loading bar at once, then audio,
+// font, sounds and the windowless start-up state; the pictures upload over the next frames.
 void init_game() {
+    start_loading(monotonic_ns());
     SetConfigFlags(FLAG_WINDOW_RESIZABLE | FLAG_WINDOW_UNDECORATED | FLAG_MSAA_4X_HINT | FLAG_VSYNC_HINT |
                    FLAG_WINDOW_ALWAYS_RUN);
     InitWindow(GetScreenWidth(), GetScreenHeight(), "Kelvo");
+    note_window_open();
     SetTargetFPS(60);
     SetExitKey(0);
+    update_ui();
+    update_bg_color();
+    BeginDrawing();
+    draw_loading_bar(0.0f);
+    EndDrawing();
+    note_frame(true);
     InitAudioDevice();
     load_assets();
     init_game_state();
@@ -109,7 +106,8 @@ void init_game_state() {
     prepare_battle(false);
 }
 
-// One frame: clocks, music, input, UI metrics, the pulsing clear colour, then the stage's routine.
+// One frame: clocks, music, picture uploads, then either the loading bar or input, UI metrics, the
+// pulsing clear colour and the stage's routine.
 void run_frame() {
     game.frames += 1;
     BeginDrawing();
@@ -117,10 +115,23 @@ void run_frame() {
     uint64_t elapsed = t - prev_frame_ns;
     game.real_time += (float)((double)elapsed * 1e-9);
     UpdateMusicStream(game.music);
+
+    // Until every picture the stage draws is uploaded, the frame shows the loading bar and takes no
+    // input, so no screen is ever drawn or played without its pictures.
+    pump_loading(game.stage);
+    bool waiting = !stage_pictures_ready(game.stage);
+    note_frame(waiting);
+    if (waiting) {
+        update_ui();
+        update_bg_color();
+        draw_loading_bar(stage_loading_progress(game.stage));
+        EndDrawing();
+        prev_frame_ns = t;
+        return;
+    }
     handle_events();
     update_ui();
-    float f = sinf(game.real_time * 0.3f) * 0.5f + 0.5f;
-    default_bg_color = ColorLerp(Color{80, 80, 80, 255}, Color{51, 51, 51, 255}, f);
+    update_bg_color();
 
     if (lineage_screen_is_open()) {
         draw_lineage_screen(); // a view over the game: the stage under it is neither run nor drawn

@@ -70,11 +70,12 @@ start_game() {
   echo "window ${WIDTH}x${HEIGHT} at ($WIN_X, $WIN_Y), canvas scale $SCALE"
   xdotool windowfocus "$WIN" 2>/dev/null || true
   park
-  WAIT=30 poll seen drawn || fail "the game drew no frame within 30 s"
+  WAIT=60 poll seen drawn || fail "the game drew no title within 60 s"
   sleep 1
 }
-# True when screenshot $1 holds more than one colour: the game has drawn a frame.
-drawn() { [ "$(convert "$1" -format %k info:)" -gt 1 ]; }
+# True when screenshot $1 holds more than 16 colours: the game has drawn the title (the loading bar
+# shown before it has only a few).
+drawn() { [ "$(convert "$1" -format %k info:)" -gt 16 ]; }
 alive() { kill -0 "$GAME_PID" 2>/dev/null || fail "the game exited $1"; }
 
 # The main buttons of the shop, crossover and mutation screens sit at a fraction of the window's

@@ -89,6 +89,9 @@ inline bool job_chart(const std::string& dir, const Job& job, const Fonts& f) {
 inline bool job_floors(const std::string& dir, const Job& job, const Fonts&) {
     return make_floors({dir + "/" + job.files[0], dir + "/" + job.files[1], dir + "/" + job.files[2]});
 }
+inline bool job_app_icon(const std::string& dir, const Job& job, const Fonts&) {
+    return save(make_app_icon(), dir + "/" + job.files[0]);
+}
 inline bool job_cross(const std::string& dir, const Job& job, const Fonts&) { return save(make_cross(), dir + "/" + job.files[0]); }
 // Story picture jobs find their index from their file name.
 inline bool job_story(const std::string& dir, const Job& job, const Fonts&) {
@@ -107,6 +110,7 @@ inline std::vector<Job> all_jobs() {
     jobs.push_back({{"projectiles.png"}, job_projectiles});
     jobs.push_back({{"cross.png"}, job_cross});
     jobs.push_back({{"icons.png"}, job_icons});
+    jobs.push_back({{"kelvo.png"}, job_app_icon});
     jobs.push_back({{"dmg_armor_info.png"}, job_chart});
     Job sounds{{}, job_sounds};
     for (const std::string& n : sound_names()) sounds.files.push_back(n + ".wav");

@@ -345,6 +345,15 @@ inline Canvas make_icons() {
     return cv;
 }
 
+// The desktop icon (256 x 256): a gold shield with a star on a rounded square in the player's red.
+inline Canvas make_app_icon() {
+    Canvas cv(256, 256);
+    paint(cv, rbox({128, 128}, 118, 118, 44), icon_style(rgb(81, 15, 29)));
+    paint(cv, shield_shape({128, 134}, 2.3f), metal(rgb(214, 170, 60)));
+    paint(cv, star({128, 120}, 44, 18, 5, -PI / 2), icon_style(rgb(120, 24, 40)));
+    return cv;
+}
+
 // ---- Damage-against-armour chart ---------------------------------------------------------------
 
 constexpr int CHART_W = 1640, CHART_H = 560;
