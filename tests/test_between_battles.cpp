@@ -202,8 +202,8 @@ TEST_F(BetweenBattlesTest, ShopSelectionAndRightClick) {
 }
 
 // What every purchase has in common: the count, new offers, the choice reset and one upgrade
-// sound; the upgrades keep the unit's old price.
-TEST_F(BetweenBattlesTest, ShopEveryUpgradeCountsRerollsAndKeepsThePrice) {
+// sound; every upgrade reprices the unit by the cost formula.
+TEST_F(BetweenBattlesTest, ShopEveryUpgradeCountsRerollsAndReprices) {
     const ShopAction actions[] = {SHOP_RANDOM_UPGRADE, SHOP_ARMOR_TYPE, SHOP_DMG_TYPE, SHOP_SPELLS, SHOP_RANGE};
     for (ShopAction action : actions) {
         SCOPED_TRACE(action);
@@ -225,7 +225,7 @@ TEST_F(BetweenBattlesTest, ShopEveryUpgradeCountsRerollsAndKeepsThePrice) {
         EXPECT_EQ(game.shop_choice, 0);
         EXPECT_EQ(game.shop_selected_unit, &sel) << "an upgrade keeps the unit selected";
         EXPECT_FALSE(same_unit(sel, before));
-        EXPECT_EQ(sel.cost, 12345);
+        EXPECT_EQ(sel.cost, unit_cost(sel));
         EXPECT_STRNE(game.shop_rolled_detail, "old detail");
         for (int k = 0; k < SHOP_OFFERS; k++) {
             EXPECT_FALSE(same_unit(game.shop_offers[k], offers_before[k])) << "offer " << k;
@@ -246,7 +246,8 @@ TEST_F(BetweenBattlesTest, ShopTypeRerollsAlwaysChangeTheType) {
         EXPECT_GE(sel.armor_type, ARMOR_LIGHT);
         EXPECT_LE(sel.armor_type, ARMOR_HEAVY);
         EXPECT_STREQ(game.shop_rolled_name, armor_type_names[sel.armor_type]);
-        EXPECT_STREQ(game.shop_rolled_detail, "");
+        // The armour type is not priced: the price stays.
+        EXPECT_EQ(std::string(game.shop_rolled_detail), "($" + std::to_string(sel.cost) + " -> $" + std::to_string(sel.cost) + ")");
     }
     game.shop_purchases = 0;
     sel.dmg_type = DMG_SIEGE;
@@ -323,14 +324,15 @@ TEST_F(BetweenBattlesTest, ShopRangeTogglesReachAndDescribesIt) {
     ASSERT_TRUE(shop_buy(game.player));
     EXPECT_STREQ(game.shop_rolled_name, "range");
     std::string detail = game.shop_rolled_detail;
-    EXPECT_TRUE(detail == "0 -> 500" || detail == "0 -> 600") << detail;
-    EXPECT_EQ(detail, melee.attack_range == 500.0f ? "0 -> 500" : "0 -> 600");
+    std::string melee_price = "($" + std::to_string(melee.cost) + " -> $" + std::to_string(melee.cost) + ")";
+    EXPECT_EQ(detail, (melee.attack_range == 500.0f ? "0 -> 500 " : "0 -> 600 ") + melee_price);
 
     select_shop_unit(&ranged);
     pick_shop_action(SHOP_RANGE);
     ASSERT_TRUE(shop_buy(game.player));
     EXPECT_STREQ(game.shop_rolled_name, "range");
-    EXPECT_STREQ(game.shop_rolled_detail, "600 -> 0");
+    std::string ranged_price = "($" + std::to_string(ranged.cost) + " -> $" + std::to_string(ranged.cost) + ")";
+    EXPECT_EQ(std::string(game.shop_rolled_detail), "600 -> 0 " + ranged_price);
     EXPECT_EQ(ranged.attack_range, 0.0f);
 }
 

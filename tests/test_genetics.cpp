@@ -293,10 +293,8 @@ TEST(Crossover, GenesFollowTheirDraws) {
         EXPECT_EQ(child.tier, a.tier);
         EXPECT_EQ(child.sight_range, a.sight_range);
         EXPECT_EQ(child.move_speed, a.move_speed);
-        // Priced before the spells change hands.
-        Unit priced = child;
-        memcpy(priced.spells, a.spells, sizeof a.spells);
-        EXPECT_EQ(child.cost, unit_cost(priced));
+        // Priced with its own genes and spells.
+        EXPECT_EQ(child.cost, unit_cost(child));
         for (int s = 0; s < MAX_SPELLS; s++) {
             const Spell& expected = d.above_half(13 + s) ? a.spells[s] : b.spells[s];
             EXPECT_EQ(memcmp(&child.spells[s], &expected, sizeof expected), 0) << "spell slot " << s;
@@ -338,7 +336,7 @@ TEST(Crossover, MutationFitsSpellsToMana) {
     EXPECT_TRUE(seen[0] && seen[1]);
 }
 
-// mutate keeps price, name, hp and mana, and moves each stat only within its roll.
+// mutate reprices the unit, keeps its name, hp and mana, and moves each stat only within its roll.
 TEST(Mutate, ChangesStayWithinTheirRolls) {
     int dmg_type_changes = 0, reach_toggles = 0, hp_rerolls = 0;
     const int N = 3000;
@@ -352,7 +350,7 @@ TEST(Mutate, ChangesStayWithinTheirRolls) {
         u.armor = 8;
         Unit m = u;
         mutate(m);
-        EXPECT_EQ(m.cost, u.cost);
+        EXPECT_EQ(m.cost, unit_cost(m));
         EXPECT_STREQ(m.name, u.name);
         EXPECT_EQ(m.hp, 5.0f);
         EXPECT_EQ(m.mana, 6.0f);
