@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "font_metrics.h"
 #include "game/game.h"
 #include "ui/battlefield.h"
 #include "ui/kit.h"
@@ -15,25 +16,8 @@
 
 namespace {
 
-const char* const FONT_PATH = "assets/DejaVuSerif.ttf";
-
-// The UI font's glyph metrics at size 40, loaded without a window. MeasureTextEx reads only the
-// glyph advances and rectangles; it merely refuses a font whose texture id is 0, so the id is set
-// to 1 while no texture exists (nothing here ever draws with this font).
-Font load_font_metrics() {
-    int data_size = 0;
-    unsigned char* data = LoadFileData(FONT_PATH, &data_size);
-    Font font{};
-    if (data == nullptr) return font;
-    font.baseSize = 40;
-    font.glyphPadding = 4;
-    font.glyphs = LoadFontData(data, data_size, 40, nullptr, 95, FONT_DEFAULT, &font.glyphCount);
-    Image atlas = GenImageFontAtlas(font.glyphs, &font.recs, font.glyphCount, 40, 4, 0);
-    UnloadImage(atlas);
-    UnloadFileData(data);
-    font.texture.id = 1;
-    return font;
-}
+using font_metrics::FONT_PATH;
+using font_metrics::load_font_metrics;
 
 bool same_color(Color a, Color b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
 

@@ -27,6 +27,8 @@ static const float ROSTER_TOP = 216.0f;
 // The battle-progress column and how many of its boxes are shown.
 static const float PROGRESS_X = 1920.0f;
 static const int PROGRESS_BOXES = 10;
+// Texts in the middle of these screens end at least this far left of the progress column.
+static const float MIDDLE_MARGIN = 20.0f;
 // Offers shown for an exchange (the first four of the twelve, all tier 1).
 static const int SHOWN_OFFERS = 4;
 // The roster columns: the current roster at x 40; the mutation screen adds the new one at x 768.
@@ -338,8 +340,9 @@ void draw_shop(Player& player) {
 
     game.shop_shown_unit = nullptr;
     draw_text(SHOP_TITLE, 400.0f, 300.0f, F, LIGHTGRAY);
-    char rolled[320];
-    if (shop_rolled_line(rolled, sizeof rolled)) draw_text(rolled, shop_rolled_x(), 300.0f, F, LIGHTGRAY);
+    char rolled[2][SHOP_LINE_SIZE];
+    int nrolled = shop_rolled_lines(rolled);
+    for (int i = 0; i < nrolled; i++) draw_text(rolled[i], shop_rolled_x(), 300.0f + (float)i * L, F, LIGHTGRAY);
 
     Rectangle box = {400.0f + W / 2.0f - 64.0f, 300.0f + L, CELL, CELL};
     bool in_box = CheckCollisionPointRec(game.ui_mouse, box);
@@ -563,6 +566,31 @@ void do_mutation_stage() {
     end_ui();
 }
 
+// The "Rolled" line as drawn: one line when it ends left of the progress column, else broken at
+// the last space that lets the first part fit, the rest on the line below (beside the
+// selected-unit box). Returns how many lines there are (0 when nothing is shown).
+int shop_rolled_lines(char (&lines)[2][SHOP_LINE_SIZE]) {
+    lines[0][0] = lines[1][0] = '\0';
+    if (!shop_rolled_line(lines[0], SHOP_LINE_SIZE)) return 0;
+    float F = (float)game.font_size;
+    float room = PROGRESS_X - MIDDLE_MARGIN - shop_rolled_x();
+    if (measure_text(lines[0], F) <= room) return 1;
+    char* text = lines[0];
+    int cut = -1;
+    for (int i = 0; text[i] != '\0'; i++) {
+        if (text[i] != ' ') continue;
+        text[i] = '\0';
+        bool fits = measure_text(text, F) <= room;
+        text[i] = ' ';
+        if (!fits) break;
+        cut = i;
+    }
+    if (cut < 0) return 1;
+    snprintf(lines[1], SHOP_LINE_SIZE, "%s", text + cut + 1);
+    text[cut] = '\0';
+    return 2;
+}
+
 // --- Layout checks ---------------------------------------------------------------------------------
 
 // Adds a button's box, and its label with the button as the label's box.
@@ -589,7 +617,7 @@ void between_screen_rects(GameStage stage, ScreenRects& out) {
     float L = game.line_height;
     float visible_w = game.screen_size.y > 0 ? game.screen_size.x * game.ui_size.y / game.screen_size.y : 0.0f;
     out.visible = Rectangle{0, 0, visible_w, game.ui_size.y};
-    Rectangle middle = {0, 0, PROGRESS_X - 20.0f, game.ui_size.y};
+    Rectangle middle = {0, 0, PROGRESS_X - MIDDLE_MARGIN, game.ui_size.y};
     for (int k = 0; k < MAX_ROSTER; k++) out.slots[out.nslots++] = roster_slot_rect(ROSTER_X, k);
     if (stage == STAGE_MUTATION)
         for (int k = 0; k < MAX_ROSTER; k++) out.slots[out.nslots++] = roster_slot_rect(NEW_ROSTER_X, k);
@@ -598,8 +626,10 @@ void between_screen_rects(GameStage stage, ScreenRects& out) {
     if (stage == STAGE_SHOP) {
         add_button_rects(out, "Next!", pos);
         add_text_rect(out, SHOP_TITLE, Vector2{400.0f, 300.0f}, middle);
-        char rolled[320];
-        if (shop_rolled_line(rolled, sizeof rolled)) add_text_rect(out, rolled, Vector2{shop_rolled_x(), 300.0f}, middle);
+        char rolled[2][SHOP_LINE_SIZE];
+        int nrolled = shop_rolled_lines(rolled);
+        for (int i = 0; i < nrolled; i++)
+            add_text_rect(out, rolled[i], Vector2{shop_rolled_x(), 300.0f + (float)i * L}, middle);
         Vector2 option = shop_options_top();
         for (const auto& o : SHOP_OPTIONS) add_button_rects(out, o.text, option);
         add_button_rects(out, "Buy", option);

@@ -60,6 +60,9 @@ bool shop_buy(Player& player);
 // The shop's line about the last purchase, "Rolled: <what> <detail> ($old -> $new)"; false (and
 // an empty line) when there is nothing to show.
 bool shop_rolled_line(char* out, size_t size);
+enum { SHOP_LINE_SIZE = 320 };
+// The same line as the shop draws it, broken in two where it would run into the progress column.
+int shop_rolled_lines(char (&lines)[2][SHOP_LINE_SIZE]);
 // "Next!": on to the crossover screen, saved.
 void click_shop_next();
 
