@@ -819,4 +819,17 @@ TEST_F(Breeding, AChangedFigureLosesItsMark) {
     ASSERT_TRUE(inheritance_marks(child, after));
     for (int i = 0; i < MAX_SPELLS; i++) EXPECT_EQ(after.spell[i], SOURCE_NONE);
     EXPECT_EQ(after.nlost, 0);
+
+    // A unit put in the slot in exchange shares no figure with the child: no marks at all.
+    Unit offer = generate_caster(1);
+    offer.max_hp = child.max_hp + 1;
+    offer.owner = child.owner;
+    offer.roster_slot = child.roster_slot;
+    offer.armor = child.armor + 1;
+    offer.dmg_type = child.dmg_type == DMG_NORMAL ? DMG_MAGIC : DMG_NORMAL;
+    offer.armor_type = child.armor_type == ARMOR_LIGHT ? ARMOR_HEAVY : ARMOR_LIGHT;
+    offer.attack_range = child.attack_range == 0.0f ? 500.0f : 0.0f;
+    child = offer;
+    EXPECT_FALSE(inheritance_marks(child, after));
+    EXPECT_EQ(after.figure[FIG_HP], SOURCE_NONE);
 }

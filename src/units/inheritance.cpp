@@ -88,12 +88,18 @@ bool inheritance_marks(const Unit& unit, FigureMarks& out) {
     if (row == nullptr || unit.roster_slot < 0 || unit.roster_slot >= MAX_ROSTER) return false;
     const BredChild& child = row[unit.roster_slot];
     if (!child.bred) return false;
-    for (int f = 0; f < FIG_COUNT; f++)
-        out.figure[f] = same_figure(unit, child.unit, f) ? child.marks.figure[f] : SOURCE_NONE;
+    int kept = 0;
+    for (int f = 0; f < FIG_COUNT; f++) {
+        bool same = same_figure(unit, child.unit, f);
+        out.figure[f] = same ? child.marks.figure[f] : SOURCE_NONE;
+        kept += same;
+    }
     if (same_spells(unit, child.unit)) {
         memcpy(out.spell, child.marks.spell, sizeof out.spell);
         memcpy(out.lost, child.marks.lost, sizeof out.lost);
         out.nlost = child.marks.nlost;
     }
-    return true;
+    // A unit that shares no figure with the child bred in its slot replaced it (an exchange).
+    if (kept == 0) out = FigureMarks{};
+    return kept > 0;
 }

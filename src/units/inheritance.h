@@ -44,8 +44,8 @@ void forget_inheritance(const Player& player);
 // Records a child in its owner's roster slot: `crossed` holds the crossover's draws; `before` is the
 // child as the crossover made it and `after` the same child after the mutation.
 void record_inheritance(const FigureMarks& crossed, const Unit& before, const Unit& after);
-// The marks of a roster unit; false when it was not bred. A figure (or the spells) changed since
-// breeding loses its mark.
+// The marks of a roster unit; false when it was not bred or has none of the bred child's figures
+// left (it was exchanged). A figure (or the spells) changed since breeding loses its mark.
 bool inheritance_marks(const Unit& unit, FigureMarks& out);
 // True when figure f of the two units is the same.
 bool same_figure(const Unit& a, const Unit& b, int f);

@@ -3,7 +3,8 @@
 # through the intro to the first army setup, a battle won with "I am a pot" and X, the result, the
 # shop (a unit picked and upgraded), the crossover screen (a unit saved, one banned), the mutation
 # screen with a child's marks beside its parents, "Crossover Again" with a bred unit's marks on the
-# crossover screen, and the next army setup. After each between-battle stage the save file must hold that
+# crossover screen (the shop, crossover and mutation screens also in a 4:3 window), and the next
+# army setup. After each between-battle stage the save file must hold that
 # stage; then the game is closed, started again, and "Load Saved Game" must return to the setup.
 # A screenshot of every screen goes to screenshots/ beside the binary (KELVO_SHOTS=docs/screenshots
 # refreshes the committed ones).
@@ -77,6 +78,16 @@ start_game() {
 # True when screenshot $1 holds more than one colour: the game has drawn a frame.
 drawn() { [ "$(convert "$1" -format %k info:)" -gt 1 ]; }
 alive() { kill -0 "$GAME_PID" 2>/dev/null || fail "the game exited $1"; }
+# Resizes the game's window to $1 x $2 pixels and waits until a frame of that width is drawn. The
+# height stays 1080, so the canvas scale and every canvas position stay as they were.
+resize() {
+  xdotool windowsize "$WIN" "$1" "$2" || fail "the window could not be resized to $1 x $2"
+  sleep 3
+  eval "$(xdotool getwindowgeometry --shell "$WIN")"
+  [ "$WIDTH" = "$1" ] || fail "the window is $WIDTH wide after resizing to $1"
+  W_PX="$WIDTH"
+  echo "window resized to ${WIDTH}x${HEIGHT}"
+}
 
 # The main buttons of the shop, crossover and mutation screens stand right of the rightmost roster
 # column, in canvas units whatever the window's size: "Next!" at (400, 1512), "Crossover!" at
@@ -160,6 +171,11 @@ until_seen "click 450 1186" seen bought || fail "the purchase count did not chan
 park
 sleep 1
 record 08-shop-bought
+# The same shop in a 4:3 window: "Next!" stays beside the roster column.
+resize 1440 1080
+park
+record 08b-shop-bought-4x3
+resize 1920 1080
 move 104 "$(slot_y 1)"   # the unit under the mouse shows its info panel
 sleep 2
 record 09-shop-hover
@@ -201,7 +217,16 @@ until_seen "click $CROSSOVER_AGAIN_X $CROSSOVER_AGAIN_Y" saved_is 7 || fail "\"C
 move 104 "$(slot_y 2)"
 sleep 2
 record 14b-crossover-again-hover
+# The crossover and mutation screens in a 4:3 window, "Crossover!" clicked at its canvas place.
+resize 1440 1080
+move 104 "$(slot_y 2)"
+sleep 2
+record 14c-crossover-again-hover-4x3
 until_seen "click $CROSSOVER_X $CROSSOVER_Y" saved_is 8 || fail "the second \"Crossover!\" did not breed the roster"
+move 832 "$(slot_y 2)"
+sleep 2
+record 14d-mutation-parents-4x3
+resize 1920 1080
 park
 sleep 1
 until_seen "click $NEXT_BATTLE_X $NEXT_BATTLE_Y" saved_is 3 || fail "\"Next Battle!\" did not prepare the setup"
