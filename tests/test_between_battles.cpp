@@ -3,16 +3,21 @@
 // screen, and the buttons of the shop, crossover and mutation screens with the saves they make.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "font_metrics.h"
 #include "game/game.h"
 #include "game/stages.h"
 #include "game_start.h"
 #include "players/economy.h"
 #include "ui/between_battles.h"
+#include "ui/kit.h"
+#include "ui/unit_info.h"
 #include "units/generate.h"
+#include "units/genetics.h"
 #include "units/random.h"
 
 using game_start::new_game;
@@ -202,8 +207,8 @@ TEST_F(BetweenBattlesTest, ShopSelectionAndRightClick) {
 }
 
 // What every purchase has in common: the count, new offers, the choice reset and one upgrade
-// sound; the upgrades keep the unit's old price.
-TEST_F(BetweenBattlesTest, ShopEveryUpgradeCountsRerollsAndKeepsThePrice) {
+// sound; every upgrade reprices the unit by the cost formula.
+TEST_F(BetweenBattlesTest, ShopEveryUpgradeCountsRerollsAndReprices) {
     const ShopAction actions[] = {SHOP_RANDOM_UPGRADE, SHOP_ARMOR_TYPE, SHOP_DMG_TYPE, SHOP_SPELLS, SHOP_RANGE};
     for (ShopAction action : actions) {
         SCOPED_TRACE(action);
@@ -225,7 +230,7 @@ TEST_F(BetweenBattlesTest, ShopEveryUpgradeCountsRerollsAndKeepsThePrice) {
         EXPECT_EQ(game.shop_choice, 0);
         EXPECT_EQ(game.shop_selected_unit, &sel) << "an upgrade keeps the unit selected";
         EXPECT_FALSE(same_unit(sel, before));
-        EXPECT_EQ(sel.cost, 12345);
+        EXPECT_EQ(sel.cost, unit_cost(sel));
         EXPECT_STRNE(game.shop_rolled_detail, "old detail");
         for (int k = 0; k < SHOP_OFFERS; k++) {
             EXPECT_FALSE(same_unit(game.shop_offers[k], offers_before[k])) << "offer " << k;
@@ -246,7 +251,8 @@ TEST_F(BetweenBattlesTest, ShopTypeRerollsAlwaysChangeTheType) {
         EXPECT_GE(sel.armor_type, ARMOR_LIGHT);
         EXPECT_LE(sel.armor_type, ARMOR_HEAVY);
         EXPECT_STREQ(game.shop_rolled_name, armor_type_names[sel.armor_type]);
-        EXPECT_STREQ(game.shop_rolled_detail, "");
+        // The armour type is not priced: the price stays.
+        EXPECT_EQ(std::string(game.shop_rolled_detail), "($" + std::to_string(sel.cost) + " -> $" + std::to_string(sel.cost) + ")");
     }
     game.shop_purchases = 0;
     sel.dmg_type = DMG_SIEGE;
@@ -323,14 +329,15 @@ TEST_F(BetweenBattlesTest, ShopRangeTogglesReachAndDescribesIt) {
     ASSERT_TRUE(shop_buy(game.player));
     EXPECT_STREQ(game.shop_rolled_name, "range");
     std::string detail = game.shop_rolled_detail;
-    EXPECT_TRUE(detail == "0 -> 500" || detail == "0 -> 600") << detail;
-    EXPECT_EQ(detail, melee.attack_range == 500.0f ? "0 -> 500" : "0 -> 600");
+    std::string melee_price = "($" + std::to_string(melee.cost) + " -> $" + std::to_string(melee.cost) + ")";
+    EXPECT_EQ(detail, (melee.attack_range == 500.0f ? "0 -> 500 " : "0 -> 600 ") + melee_price);
 
     select_shop_unit(&ranged);
     pick_shop_action(SHOP_RANGE);
     ASSERT_TRUE(shop_buy(game.player));
     EXPECT_STREQ(game.shop_rolled_name, "range");
-    EXPECT_STREQ(game.shop_rolled_detail, "600 -> 0");
+    std::string ranged_price = "($" + std::to_string(ranged.cost) + " -> $" + std::to_string(ranged.cost) + ")";
+    EXPECT_EQ(std::string(game.shop_rolled_detail), "600 -> 0 " + ranged_price);
     EXPECT_EQ(ranged.attack_range, 0.0f);
 }
 
@@ -631,6 +638,257 @@ TEST(DescentLines, SlotCentres) {
     EXPECT_FLOAT_EQ(descent_y(0), 285.0f);
     EXPECT_FLOAT_EQ(descent_y(4), 216.0f + 4.5f * 138.0f);
     EXPECT_FLOAT_EQ(descent_y(11), 1803.0f);
+}
+
+// --- Prices and the "Rolled" line ------------------------------------------------------------------
+
+// "($old -> $new)".
+std::string price_change(int before, int after) {
+    return "($" + std::to_string(before) + " -> $" + std::to_string(after) + ")";
+}
+
+// The names of a unit's spells as the shop lists them.
+std::string spell_names(const Unit& unit) {
+    std::string out;
+    for (const Spell& spell : unit.spells) {
+        if (spell.type == SPELL_NONE) continue;
+        if (!out.empty()) out += ", ";
+        out += spell_info[spell.type].name;
+    }
+    return out.empty() ? "none" : out;
+}
+
+// The price the unit info panel shows for a unit.
+std::string shown_price(const Unit& unit) {
+    static UnitInfoLayout layout;
+    layout_unit_info(layout, unit, Vector2{100, 100}, UnitInfoCfg{false, true}, false);
+    for (int i = 0; i < layout.nitems; i++)
+        if (strncmp(layout.items[i].text, "Cost: ", 6) == 0) return layout.items[i].text;
+    return "";
+}
+
+// After an earlier purchase of another kind on another unit, each kind of purchase shows its own
+// words, never the earlier ones, and ends with the price change it caused; the new price is the
+// formula's. Exchanges and spells used to leave the earlier purchase's text.
+TEST_F(BetweenBattlesTest, ShopRolledLineDescribesThePurchaseJustMade) {
+    struct Case {
+        ShopAction action;
+        int slot;
+    };
+    const Case cases[] = {{SHOP_EXCHANGE, 2},  {SHOP_RANDOM_UPGRADE, 2}, {SHOP_ARMOR_TYPE, 2},
+                          {SHOP_DMG_TYPE, 2},  {SHOP_SPELLS, 0},         {SHOP_RANGE, 2},
+                          {SHOP_SPELLS, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "action " << c.action << " slot " << c.slot);
+        new_game();
+        enter_shop();
+        // The earlier purchase: an armour type on slot 3 names "Light", "Medium" or "Heavy".
+        select_shop_unit(&game.player.roster[3]);
+        pick_shop_action(SHOP_ARMOR_TYPE);
+        ASSERT_TRUE(shop_buy(game.player));
+        const std::string earlier = game.shop_rolled_name;
+
+        Unit& sel = game.player.roster[c.slot];
+        select_shop_unit(&sel);
+        const int before = sel.cost;
+        const Unit offer = game.shop_offers[1];
+        if (c.action == SHOP_EXCHANGE) pick_shop_offer(1);
+        else pick_shop_action(c.action);
+        ASSERT_TRUE(shop_buy(game.player));
+
+        char line[320];
+        ASSERT_TRUE(shop_rolled_line(line, sizeof line));
+        const std::string text = line;
+        SCOPED_TRACE(text);
+        std::string words;
+        switch (c.action) {
+        case SHOP_EXCHANGE: words = std::string("exchange for ") + offer.name; break;
+        case SHOP_ARMOR_TYPE: words = armor_type_names[sel.armor_type]; break;
+        case SHOP_DMG_TYPE: words = dmg_type_names[sel.dmg_type]; break;
+        case SHOP_SPELLS: words = "spells " + spell_names(sel); break;
+        case SHOP_RANGE: words = "range"; break;
+        default: words = game.shop_rolled_name; break;
+        }
+        EXPECT_EQ(text.rfind("Rolled: " + words + " ", 0), 0u);
+        const std::string tail = price_change(before, unit_cost(sel));
+        ASSERT_GE(text.size(), tail.size());
+        EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+        EXPECT_EQ(sel.cost, unit_cost(sel));
+        if (c.action != SHOP_ARMOR_TYPE) {
+            EXPECT_EQ(text.find("Rolled: " + earlier + " "), std::string::npos);
+        }
+    }
+}
+
+// Selecting another unit clears the line; a refused purchase leaves it as it was.
+TEST_F(BetweenBattlesTest, ShopRolledLineClearsOnSelectionAndSurvivesARefusal) {
+    enter_shop();
+    char line[320];
+    EXPECT_FALSE(shop_rolled_line(line, sizeof line));
+    EXPECT_STREQ(line, "");
+    select_shop_unit(&game.player.roster[0]);
+    pick_shop_action(SHOP_RANGE);
+    ASSERT_TRUE(shop_buy(game.player));
+    ASSERT_TRUE(shop_rolled_line(line, sizeof line));
+    const std::string shown = line;
+    EXPECT_FALSE(shop_buy(game.player)) << "no purchase chosen";
+    ASSERT_TRUE(shop_rolled_line(line, sizeof line));
+    EXPECT_EQ(shown, line);
+    select_shop_unit(&game.player.roster[1]);
+    EXPECT_FALSE(shop_rolled_line(line, sizeof line));
+}
+
+// The price every screen shows is the cost formula's: after a crossover of both sides (children
+// and kept units, three tiers, casters among them) and after every kind of shop purchase, for
+// every roster unit. The child of a crossover used to keep the price of its first parent's spells
+// before the mutation, and shop upgrades the old price.
+TEST_F(BetweenBattlesTest, ShownPriceIsTheFormulaAfterBreedingAndEveryPurchase) {
+    for (uint32_t seed : {5u, 77u, 1234u}) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        new_game();
+        game_srand(seed);
+        for (Player* p : {&game.player, &game.computer}) {
+            unlock_tier(*p, 2);
+            unlock_tier(*p, 3);
+        }
+        game.player.roster[5].saved = true;  // a kept unit among the children
+        game.player.nsaved = 1;
+        auto expect_formula = [](const char* when) {
+            for (Player* p : {&game.player, &game.computer}) {
+                for (int s = 0; s < p->nroster; s++) {
+                    const Unit& u = p->roster[s];
+                    EXPECT_EQ(shown_price(u), "Cost: $" + std::to_string(unit_cost(u)))
+                        << when << ", " << p->name << " slot " << s;
+                }
+            }
+        };
+        click_crossover();
+        expect_formula("after the crossover");
+        click_crossover_again();
+        click_crossover();
+        expect_formula("after a second crossover");
+
+        set_stage(STAGE_SHOP);
+        const ShopAction actions[] = {SHOP_RANDOM_UPGRADE, SHOP_ARMOR_TYPE, SHOP_DMG_TYPE, SHOP_SPELLS, SHOP_RANGE,
+                                      SHOP_EXCHANGE};
+        int slot = 0;
+        for (ShopAction action : actions) {
+            if (game.shop_purchases >= game.shop_max_purchases) game.shop_purchases = 0;
+            select_shop_unit(&game.player.roster[slot]);
+            if (action == SHOP_EXCHANGE) pick_shop_offer(0);
+            else pick_shop_action(action);
+            ASSERT_TRUE(shop_buy(game.player));
+            expect_formula(game.shop_rolled_name);
+            slot = (slot + 5) % game.player.nroster;
+        }
+    }
+}
+
+// --- Layout of the shop, crossover and mutation screens --------------------------------------------
+
+bool overlap(Rectangle a, Rectangle b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+bool inside(Rectangle inner, Rectangle outer) {
+    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width &&
+           inner.y + inner.height <= outer.y + outer.height;
+}
+
+std::string rect_text(Rectangle r) {
+    return "(" + std::to_string((int)r.x) + ", " + std::to_string((int)r.y) + ", " + std::to_string((int)r.width) +
+           " x " + std::to_string((int)r.height) + ")";
+}
+
+using font_metrics::widest;
+
+// The three widest spell names, as a unit of tier 3 may hold them.
+std::string longest_spell_list() {
+    std::vector<std::string> names;
+    for (int t = 1; t < SPELL_COUNT; t++) names.push_back(spell_info[t].name);
+    std::string out;
+    for (int k = 0; k < 3; k++) {
+        std::string w = widest(names);
+        names.erase(std::find(names.begin(), names.end(), w));
+        out += (k > 0 ? ", " : "") + w;
+    }
+    return out;
+}
+
+class LayoutTest : public BetweenBattlesTest {
+protected:
+    void SetUp() override {
+        BetweenBattlesTest::SetUp();
+        ASSERT_TRUE(font_metrics::use_ui_font()) << font_metrics::FONT_PATH << " is missing";
+    }
+};
+
+// At 16:9 and 4:3, on every screen: no button over a roster slot or another button, every button
+// inside the window and left of the battle-progress column, and every text inside its box (the
+// button labels in their buttons, the crossover rules in their dark box, the middle texts left of
+// the progress column), with the longest "Rolled" lines the shop can write.
+TEST_F(LayoutTest, ButtonsBesideTheRosterAndTextsInsideTheirBoxes) {
+    struct Window {
+        float w, h;
+    };
+    const Window windows[] = {{1920, 1080}, {1280, 720}, {1024, 768}, {1600, 1200}, {800, 600}};
+    const std::string longest_name = font_metrics::widest_unit_name();
+    struct Rolled {
+        const char* name;
+        std::string detail;
+    };
+    const Rolled rolled[] = {
+        {"exchange for", longest_name + " ($99999 -> $99999)"},
+        {"spells", longest_spell_list() + " ($99999 -> $99999)"},
+        {"attack speed", "99.9 -> 99.9 ($99999 -> $99999)"},
+    };
+    const GameStage stages[] = {STAGE_SHOP, STAGE_CROSSOVER, STAGE_MUTATION};
+    for (const Window& win : windows) {
+        game.screen_size = Vector2{win.w, win.h};
+        for (GameStage stage : stages) {
+            for (const Rolled& r : rolled) {
+                SCOPED_TRACE(testing::Message() << win.w << " x " << win.h << ", stage " << stage << ", rolled "
+                                                << r.name);
+                game.shop_rolled_name = r.name;
+                snprintf(game.shop_rolled_detail, sizeof game.shop_rolled_detail, "%s", r.detail.c_str());
+                // A broken line loses no word.
+                char full[SHOP_LINE_SIZE], lines[2][SHOP_LINE_SIZE];
+                ASSERT_TRUE(shop_rolled_line(full, sizeof full));
+                int n = shop_rolled_lines(lines);
+                EXPECT_EQ(n == 2 ? std::string(lines[0]) + " " + lines[1] : std::string(lines[0]), full);
+                ScreenRects rects;
+                between_screen_rects(stage, rects);
+                ASSERT_GT(rects.nbuttons, 0);
+                for (int b = 0; b < rects.nbuttons; b++) {
+                    Rectangle button = rects.buttons[b];
+                    SCOPED_TRACE("button " + rect_text(button));
+                    EXPECT_TRUE(inside(button, rects.visible)) << "visible " << rect_text(rects.visible);
+                    EXPECT_LT(button.x + button.width, 1920.0f) << "runs into the progress column";
+                    for (int k = 0; k < rects.nslots; k++)
+                        EXPECT_FALSE(overlap(button, rects.slots[k])) << "over slot " << rect_text(rects.slots[k]);
+                    for (int o = b + 1; o < rects.nbuttons; o++)
+                        EXPECT_FALSE(overlap(button, rects.buttons[o])) << "over " << rect_text(rects.buttons[o]);
+                }
+                for (int t = 0; t < rects.ntexts; t++) {
+                    const ScreenText& text = rects.texts[t];
+                    EXPECT_TRUE(inside(text.text, text.box)) << rect_text(text.text) << " in " << rect_text(text.box);
+                    EXPECT_TRUE(inside(text.text, rects.visible)) << rect_text(text.text);
+                }
+            }
+        }
+    }
+}
+
+// The main buttons keep their place on the canvas whatever the window's size.
+TEST_F(LayoutTest, MainButtonsDoNotFollowTheWindowSize) {
+    for (GameStage stage : {STAGE_SHOP, STAGE_CROSSOVER, STAGE_MUTATION}) {
+        game.screen_size = Vector2{1920, 1080};
+        Vector2 wide = main_button_pos(stage);
+        game.screen_size = Vector2{1024, 768};
+        Vector2 narrow = main_button_pos(stage);
+        EXPECT_FLOAT_EQ(wide.x, narrow.x) << stage;
+        EXPECT_FLOAT_EQ(wide.y, narrow.y) << stage;
+    }
 }
 
 } // namespace

@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "game/game.h"
 #include "units/generate.h"
 #include "units/genetics.h"
+#include "units/inheritance.h"
 #include "units/random.h"
 
 namespace {
@@ -293,10 +295,8 @@ TEST(Crossover, GenesFollowTheirDraws) {
         EXPECT_EQ(child.tier, a.tier);
         EXPECT_EQ(child.sight_range, a.sight_range);
         EXPECT_EQ(child.move_speed, a.move_speed);
-        // Priced before the spells change hands.
-        Unit priced = child;
-        memcpy(priced.spells, a.spells, sizeof a.spells);
-        EXPECT_EQ(child.cost, unit_cost(priced));
+        // Priced with its own genes and spells.
+        EXPECT_EQ(child.cost, unit_cost(child));
         for (int s = 0; s < MAX_SPELLS; s++) {
             const Spell& expected = d.above_half(13 + s) ? a.spells[s] : b.spells[s];
             EXPECT_EQ(memcmp(&child.spells[s], &expected, sizeof expected), 0) << "spell slot " << s;
@@ -338,7 +338,7 @@ TEST(Crossover, MutationFitsSpellsToMana) {
     EXPECT_TRUE(seen[0] && seen[1]);
 }
 
-// mutate keeps price, name, hp and mana, and moves each stat only within its roll.
+// mutate reprices the unit, keeps its name, hp and mana, and moves each stat only within its roll.
 TEST(Mutate, ChangesStayWithinTheirRolls) {
     int dmg_type_changes = 0, reach_toggles = 0, hp_rerolls = 0;
     const int N = 3000;
@@ -352,7 +352,7 @@ TEST(Mutate, ChangesStayWithinTheirRolls) {
         u.armor = 8;
         Unit m = u;
         mutate(m);
-        EXPECT_EQ(m.cost, u.cost);
+        EXPECT_EQ(m.cost, unit_cost(m));
         EXPECT_STREQ(m.name, u.name);
         EXPECT_EQ(m.hp, 5.0f);
         EXPECT_EQ(m.mana, 6.0f);
@@ -693,4 +693,143 @@ TEST(RandomizeCharacteristic, EffectsAndTexts) {
         }
     }
     EXPECT_TRUE(seen[0] && seen[1] && seen[2] && seen[3]);
+}
+
+namespace {
+
+// The values behind each figure the marks speak of, read field by field.
+std::vector<float> figure_values(const Unit& u, int f) {
+    switch (f) {
+    case FIG_HP: return {u.max_hp};
+    case FIG_HP_REGEN: return {u.hp_regen};
+    case FIG_MANA: return {u.max_mana};
+    case FIG_MANA_REGEN: return {u.mana_regen};
+    case FIG_DMG: return {u.dmg_min, u.dmg_max};
+    case FIG_DMG_TYPE: return {(float)u.dmg_type};
+    case FIG_ARMOR: return {(float)u.armor};
+    case FIG_ARMOR_TYPE: return {(float)u.armor_type};
+    case FIG_ATTACK_SPEED: return {u.attack_interval_ms};
+    case FIG_RANGE: return {u.attack_range};
+    default: return {u.attack_delay_ms};
+    }
+}
+
+bool has_spell(const Unit& u, int32_t type) {
+    for (const Spell& s : u.spells)
+        if (s.type == type) return true;
+    return false;
+}
+
+} // namespace
+
+// Noting the marks draws nothing more and changes nothing: the child and the next draw are the
+// same with and without them, and each gene's mark is the parent its own draw chose.
+TEST(Crossover, MarksFollowTheDrawsAndDrawNothingMore) {
+    game_srand(9);
+    Unit a = generate_caster(2);
+    Unit b = generate_ranged(2);
+    for (uint32_t n = 1; n <= 100; n++) {
+        const uint32_t seed = spread(n);
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        const Draws d = draws_of(seed);
+        game_srand(seed);
+        Unit plain = crossover(a, b);
+        int next_plain = game_rand();
+        game_srand(seed);
+        FigureMarks marks{};
+        Unit marked = crossover(a, b, &marks);
+        EXPECT_EQ(game_rand(), next_plain);
+        EXPECT_TRUE(same_bytes(plain, marked));
+        for (int f = 0; f < FIG_COUNT; f++)
+            EXPECT_EQ(marks.figure[f], d.above_half(f) ? SOURCE_B : SOURCE_A) << "figure " << f;
+        for (int s = 0; s < MAX_SPELLS; s++)
+            EXPECT_EQ(marks.spell[s], d.above_half(13 + s) ? SOURCE_A : SOURCE_B) << "spell slot " << s;
+    }
+}
+
+// After a whole roster is bred, every figure of every child carries the parent whose value it
+// holds, or the mutation when it holds neither parent's; every spell is one its marked parent had
+// or one the mutation gave; every lost spell was a parent's and is gone. Kept units have no marks.
+TEST_F(Breeding, MarksNameTheParentOrTheMutationOfEveryFigure) {
+    int seen[4] = {0, 0, 0, 0};
+    int gained = 0, lost = 0;
+    for (uint32_t seed = 1; seed <= 40; seed++) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        fill_roster(seed, 3);
+        mark({1}, {});
+        crossover_units(p);
+        FigureMarks m;
+        EXPECT_FALSE(inheritance_marks(p.roster[1], m)) << "a kept unit";
+        for (int s = 0; s < p.nroster; s++) {
+            if (s == 1) continue;
+            SCOPED_TRACE(testing::Message() << "slot " << s);
+            const Unit& child = p.roster[s];
+            ASSERT_TRUE(inheritance_marks(child, m));
+            const Unit& pa = p.parents[child.parent_a];
+            const Unit& pb = p.parents[child.parent_b];
+            for (int f = 0; f < FIG_COUNT; f++) {
+                SCOPED_TRACE(testing::Message() << "figure " << f);
+                std::vector<float> v = figure_values(child, f);
+                bool as_a = v == figure_values(pa, f), as_b = v == figure_values(pb, f);
+                ASSERT_NE(m.figure[f], SOURCE_NONE);
+                seen[m.figure[f]]++;
+                EXPECT_TRUE(m.figure[f] != SOURCE_A || as_a);
+                EXPECT_TRUE(m.figure[f] != SOURCE_B || as_b);
+                EXPECT_TRUE(as_a || as_b || m.figure[f] == SOURCE_MUTATION);
+            }
+            for (int i = 0; i < MAX_SPELLS; i++) {
+                int32_t type = child.spells[i].type;
+                if (type == SPELL_NONE) {
+                    EXPECT_EQ(m.spell[i], SOURCE_NONE);
+                    continue;
+                }
+                EXPECT_TRUE(m.spell[i] != SOURCE_A || has_spell(pa, type));
+                EXPECT_TRUE(m.spell[i] != SOURCE_B || has_spell(pb, type));
+                EXPECT_TRUE(has_spell(pa, type) || has_spell(pb, type) || m.spell[i] == SOURCE_MUTATION);
+                gained += m.spell[i] == SOURCE_MUTATION;
+            }
+            for (int i = 0; i < m.nlost; i++) {
+                EXPECT_FALSE(has_spell(child, m.lost[i]));
+                EXPECT_TRUE(has_spell(pa, m.lost[i]) || has_spell(pb, m.lost[i]));
+                lost++;
+            }
+        }
+    }
+    EXPECT_GT(seen[SOURCE_A], 0);
+    EXPECT_GT(seen[SOURCE_B], 0);
+    EXPECT_GT(seen[SOURCE_MUTATION], 0);
+    EXPECT_GT(gained, 0);
+    EXPECT_GT(lost, 0);
+}
+
+// A figure changed after breeding (a shop purchase) loses its mark; the others keep theirs, and new
+// spells take every spell mark away.
+TEST_F(Breeding, AChangedFigureLosesItsMark) {
+    fill_roster(3, 1);
+    crossover_units(p);
+    Unit& child = p.roster[2];
+    FigureMarks before, after;
+    ASSERT_TRUE(inheritance_marks(child, before));
+    child.armor += 1;
+    ASSERT_TRUE(inheritance_marks(child, after));
+    for (int f = 0; f < FIG_COUNT; f++)
+        EXPECT_EQ(after.figure[f], f == FIG_ARMOR ? SOURCE_NONE : before.figure[f]) << "figure " << f;
+    EXPECT_EQ(memcmp(after.spell, before.spell, sizeof after.spell), 0);
+    child.spells[0].type = child.spells[0].type == SPELL_HEAL ? SPELL_SLOW : SPELL_HEAL;
+    ASSERT_TRUE(inheritance_marks(child, after));
+    for (int i = 0; i < MAX_SPELLS; i++) EXPECT_EQ(after.spell[i], SOURCE_NONE);
+    EXPECT_EQ(after.nlost, 0);
+
+    // A unit put in the slot in exchange shares no figure with the child: no marks at all.
+    Unit offer = generate_caster(1);
+    offer.max_hp = child.max_hp + 1;
+    offer.owner = child.owner;
+    offer.roster_slot = child.roster_slot;
+    offer.armor = child.armor + 1;
+    offer.dmg_type = child.dmg_type == DMG_NORMAL ? DMG_MAGIC : DMG_NORMAL;
+    offer.armor_type = child.armor_type == ARMOR_LIGHT ? ARMOR_HEAVY : ARMOR_LIGHT;
+    offer.attack_range = child.attack_range == 0.0f ? 500.0f : 0.0f;
+    child = offer;
+    EXPECT_FALSE(inheritance_marks(child, after));
+    EXPECT_EQ(after.figure[FIG_HP], SOURCE_NONE);
 }

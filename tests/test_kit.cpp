@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "font_metrics.h"
 #include "game/game.h"
 #include "ui/battlefield.h"
 #include "ui/kit.h"
@@ -16,10 +17,8 @@
 
 namespace {
 
-const char* const FONT_PATH = "assets/DejaVuSerif.ttf";
-
-// The UI font's glyph metrics at size 40, loaded without a window (nothing here draws with it).
-Font load_font_metrics() { return ui_font::load_metrics(); }
+using font_metrics::FONT_PATH;
+using font_metrics::load_font_metrics;
 
 bool same_color(Color a, Color b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
 
@@ -406,10 +405,10 @@ TEST_F(KitWindowTest, ButtonAndInfoPanelDrawAndMoveTheirPosition) {
     // Black at 40% over white inside the button, its 2-unit black outline at the edge.
     EXPECT_EQ(pixel(image, 30, 60).r, 153);
     EXPECT_TRUE(same_color(pixel(image, 20, 60), BLACK));
-    // Black at 80% over white in the panel (x 600..1100) and in the first spell box (from x 1120),
-    // with the gap between them left white.
-    EXPECT_EQ(pixel(image, 1090, 300).r, 51);
-    EXPECT_EQ(pixel(image, 1150, 400).r, 51);
+    // Black at 94% (alpha 239) over white in the panel (x 600..1100) and in the first spell box
+    // (from x 1120), nearly opaque so that it reads over anything, with the gap left white.
+    EXPECT_EQ(pixel(image, 1090, 300).r, 16);
+    EXPECT_EQ(pixel(image, 1150, 400).r, 16);
     EXPECT_TRUE(same_color(pixel(image, 1110, 300), WHITE));
     UnitInfoLayout layout;
     layout_unit_info(layout, unit, Vector2{600, 20}, UnitInfoCfg{false, false}, IsKeyDown(KEY_LEFT_SHIFT));

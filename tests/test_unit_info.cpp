@@ -8,8 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "font_metrics.h"
 #include "game/game.h"
+#include "ui/kit.h"
 #include "ui/unit_info.h"
+#include "units/inheritance.h"
 
 namespace {
 
@@ -392,6 +395,150 @@ TEST_F(UnitInfoTest, MatchupLine) {
     army.dmg_type = DMG_PIERCE;
     layout_unit_info(layout, inspected, Vector2{100, 200}, UnitInfoCfg{true, false}, false);
     for (const std::string& text : texts()) EXPECT_EQ(text.find(" vs "), std::string::npos) << text;
+}
+
+// --- Boxes sized to their lines, marks of where figures came from ------------------------------------
+
+class UnitInfoBoxTest : public UnitInfoTest {
+protected:
+    void SetUp() override {
+        UnitInfoTest::SetUp();
+        ASSERT_TRUE(font_metrics::use_ui_font()) << font_metrics::FONT_PATH << " is missing";
+        game.use_mana = true;
+    }
+
+    // A tier-3 unit with the widest name the generator can make and the widest figures.
+    void make_widest_unit() {
+        std::string name = font_metrics::widest_unit_name();
+        snprintf(unit.name, sizeof unit.name, "%s", name.c_str());
+        unit.tier = 3;
+        unit.hp = unit.max_hp = 99999;
+        unit.mana = unit.max_mana = 9999;
+        unit.dmg_min = unit.dmg_max = 9999;
+        const std::string dmg = font_metrics::widest({dmg_type_names[DMG_NORMAL], dmg_type_names[DMG_PIERCE],
+                                                      dmg_type_names[DMG_MAGIC]});
+        for (int t = DMG_NORMAL; t <= DMG_MAGIC; t++)
+            if (dmg_type_names[t] == dmg) unit.dmg_type = t;
+        const std::string armor = font_metrics::widest({armor_type_names[ARMOR_LIGHT], armor_type_names[ARMOR_MEDIUM],
+                                                        armor_type_names[ARMOR_HEAVY]});
+        for (int t = ARMOR_LIGHT; t <= ARMOR_HEAVY; t++)
+            if (armor_type_names[t] == armor) unit.armor_type = t;
+        unit.armor = 99;
+        unit.attack_range = 600;
+        unit.attack_interval_ms = 101;
+        unit.cost = 99999;
+    }
+
+    // Every text, icon and mark lies inside the panel or the spell box it starts in.
+    void expect_everything_inside(const char* what) {
+        std::vector<Rectangle> boxes;
+        for (int i = 0; i < layout.nitems; i++) {
+            const InfoItem& item = layout.items[i];
+            if (item.kind == INFO_FILL && item.rect.width >= 500) boxes.push_back(item.rect);
+        }
+        ASSERT_FALSE(boxes.empty());
+        for (int i = 0; i < layout.nitems; i++) {
+            const InfoItem& item = layout.items[i];
+            Rectangle r = item.rect;
+            if (item.kind == INFO_TEXT) r = Rectangle{r.x, r.y, measure_text(item.text, item.size), item.size};
+            if (item.kind == INFO_FILL && item.rect.width >= 500) continue;
+            bool held = false;
+            for (const Rectangle& b : boxes)
+                held = held || (r.x >= b.x && r.y >= b.y && r.x + r.width <= b.x + b.width &&
+                                r.y + r.height <= b.y + b.height);
+            EXPECT_TRUE(held) << what << ": item " << i << " '" << item.text << "' at (" << r.x << ", " << r.y
+                              << ", " << r.width << " x " << r.height << ")";
+        }
+        for (const Rectangle& b : boxes) EXPECT_LE(b.y + b.height, 2160.0f) << what;
+    }
+};
+
+// With the widest name, figures and spell lines, every mark and every lost spell, in and out of
+// battle, with and without SHIFT, next to the canvas's bottom edge: nothing runs past its box, and
+// the boxes are nearly opaque.
+TEST_F(UnitInfoBoxTest, EveryLineInsideItsBox) {
+    make_widest_unit();
+    FigureMarks marks{};
+    for (int f = 0; f < FIG_COUNT; f++) marks.figure[f] = SOURCE_MUTATION;
+    for (int i = 0; i < MAX_SPELLS; i++) marks.spell[i] = SOURCE_B;
+    marks.nlost = 3;
+    for (int first = 1; first + 2 < SPELL_COUNT; first++) {
+        for (int i = 0; i < MAX_SPELLS; i++) {
+            give_spell(i, (SpellType)(first + i), 9999, 99, 99000, 99000);
+            marks.lost[i] = (first + i + 3) % (SPELL_COUNT - 1) + 1;
+        }
+        for (bool battle : {false, true})
+            for (bool shift : {false, true})
+                for (const FigureMarks* m : {(const FigureMarks*)nullptr, (const FigureMarks*)&marks})
+                    for (float y : {200.0f, 1900.0f}) {
+                        std::string what = "spells from " + std::to_string(first) + (battle ? ", battle" : "") +
+                                           (shift ? ", shift" : "") + (m ? ", marks" : "") + " at " +
+                                           std::to_string((int)y);
+                        layout_unit_info(layout, unit, Vector2{100, y}, UnitInfoCfg{battle, false}, shift, m);
+                        expect_everything_inside(what.c_str());
+                        EXPECT_GE(fills()[0].width, 500.0f);
+                    }
+    }
+    layout_unit_info(layout, unit, Vector2{100, 200}, UnitInfoCfg{false, false}, false, &marks);
+    for (int i = 0; i < layout.nitems; i++)
+        if (layout.items[i].kind == INFO_FILL && layout.items[i].rect.width >= 500) {
+            EXPECT_GE(layout.items[i].color.a, 235);
+        }
+}
+
+// Each figure line ends with its mark: the letter in the colour of its source, on the line, right
+// of the line's text; spells gained show "+", lost ones are listed with "-".
+TEST_F(UnitInfoBoxTest, MarksFollowTheirLines) {
+    unit.max_mana = 300;
+    give_spell(0, SPELL_HEAL, 50, 0, 0, 8000);
+    give_spell(1, SPELL_SLOW, 30, 20, 3000, 8000);
+    FigureMarks marks{};
+    marks.figure[FIG_HP] = SOURCE_A;
+    marks.figure[FIG_MANA] = SOURCE_B;
+    marks.figure[FIG_DMG] = SOURCE_A;
+    marks.figure[FIG_DMG_TYPE] = SOURCE_MUTATION;
+    marks.figure[FIG_ARMOR] = SOURCE_B;
+    marks.figure[FIG_ARMOR_TYPE] = SOURCE_NONE;
+    marks.figure[FIG_ATTACK_SPEED] = SOURCE_B;
+    marks.spell[0] = SOURCE_A;
+    marks.spell[1] = SOURCE_MUTATION;
+    marks.lost[0] = SPELL_FIREBALL;
+    marks.nlost = 1;
+    layout_unit_info(layout, unit, Vector2{100, 200}, UnitInfoCfg{false, true}, false, &marks);
+
+    // The letters after the line that starts with `prefix`, in order.
+    auto letters_after = [&](const char* prefix) {
+        std::string out;
+        const InfoItem* line = find(prefix);
+        if (line == nullptr) return std::string("no line");
+        float end = line->rect.x + measure_text(line->text, line->size);
+        for (int i = 0; i < layout.nitems; i++) {
+            const InfoItem& item = layout.items[i];
+            if (item.kind != INFO_TEXT || &item == line || item.rect.x < end) continue;
+            if (item.rect.y < line->rect.y || item.rect.y >= line->rect.y + 40) continue;
+            out += item.text;
+            const InfoItem& box = layout.items[i - 1];
+            EXPECT_EQ(box.kind, INFO_FILL);
+            Color expected = item.text[0] == 'A' ? RED : item.text[0] == 'B' ? BLUE : GOLD;
+            EXPECT_TRUE(same_color(box.color, expected)) << prefix << " " << item.text;
+        }
+        return out;
+    };
+    EXPECT_EQ(letters_after("Hp:"), "A");
+    EXPECT_EQ(letters_after("Mana:"), "B");
+    EXPECT_EQ(letters_after("Dmg:"), "AM");
+    EXPECT_EQ(letters_after("Armor:"), "B");
+    EXPECT_EQ(letters_after("Atk. Speed:"), "B");
+    EXPECT_EQ(letters_after("Heal"), "A");
+    EXPECT_EQ(letters_after("Slow"), "+");
+    EXPECT_EQ(letters_after("Fireball (lost)"), "-");
+    EXPECT_NE(find("Marks: "), nullptr);
+
+    // Without marks the panel is as it always was: no letters, no legend.
+    layout_unit_info(layout, unit, Vector2{100, 200}, UnitInfoCfg{false, true}, false);
+    EXPECT_EQ(letters_after("Hp:"), "");
+    EXPECT_EQ(find("Marks: "), nullptr);
+    EXPECT_EQ(find("Fireball"), nullptr);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "units/generate.h"
 #include "units/genetics.h"
 #include "units/lineage.h"
+#include "units/inheritance.h"
 
 // Roster cells: 128 units square, one every 138.
 static const float CELL = 128.0f;
@@ -29,10 +30,32 @@ static const float ROSTER_TOP = 216.0f;
 // The battle-progress column and how many of its boxes are shown.
 static const float PROGRESS_X = 1920.0f;
 static const int PROGRESS_BOXES = 10;
+// Texts in the middle of these screens end at least this far left of the progress column.
+static const float MIDDLE_MARGIN = 20.0f;
 // Offers shown for an exchange (the first four of the twelve, all tier 1).
 static const int SHOWN_OFFERS = 4;
+// The roster columns: the current roster at x 40; the mutation screen adds the new one at x 768.
+static const float ROSTER_X = 40.0f;
+static const float NEW_ROSTER_X = 768.0f;
+// The main buttons stand this far right of the rightmost roster column, which on the shop and the
+// crossover screen lines them up with the shop's own column (x 400) and leaves the strip beside
+// the roster cells free.
+static const float BUTTON_GAP = 232.0f;
 // Colour of the lines that join a kept unit to its old slot.
 static const Color DESCENT_COLOR = {51, 51, 68, 255};
+
+// The crossover screen's rules of marking.
+static const char* const CROSSOVER_KEEP_TEXT = "[LMB] Keep this unit for the next battle";
+static const char* const CROSSOVER_BAN_TEXT = "[RMB] Prevent this unit from making descendants";
+// The lines under "Crossover!".
+static const char* const CROSSOVER_ABOUT[3] = {
+    "Crossover will generate you a new set of units",
+    "by choosing parents and mixing their characteristics",
+    "and applying some random mutations as well",
+};
+
+// The shop's title line.
+static const char* const SHOP_TITLE = "Pick a unit to improve";
 
 // The standard button of these screens: gold text, black border, automatic width.
 static ButtonConfig standard_button() { return ButtonConfig{1.0f, 0.0f, false, Color{0, 0, 0, 0}, BLACK, 0.0f}; }
@@ -56,6 +79,33 @@ static void begin_cross_screen() {
     draw_background_noise(1.0f);
     begin_ui();
     draw_cross_bg();
+}
+
+// Left edge of the main buttons: right of the screen's rightmost roster column.
+static float button_column_x(GameStage stage) {
+    float roster_x = stage == STAGE_MUTATION ? NEW_ROSTER_X : ROSTER_X;
+    return roster_x + CELL + BUTTON_GAP;
+}
+
+// The main buttons sit in canvas units, so they keep their place beside the roster whatever the
+// window's shape: "Next!" low in the shop, under the shop's own column; the crossover and mutation
+// buttons at mid-height.
+Vector2 main_button_pos(GameStage stage) {
+    float y = stage == STAGE_SHOP ? 0.7f * game.ui_size.y : 0.5f * game.ui_size.y;
+    return Vector2{button_column_x(stage), y};
+}
+
+Rectangle roster_slot_rect(float column_x, int k) {
+    return Rectangle{column_x, ROSTER_TOP + CELL_STEP * (float)k, CELL, CELL};
+}
+
+// The dark box behind the crossover screen's rules: 30% of the window's width in canvas units (as
+// it always was), widened to hold its longest line with 10 units to spare on each side.
+Rectangle crossover_help_box() {
+    float F = (float)game.font_size;
+    float w = (float)(int)(0.3f * game.screen_size.x);
+    float text_w = measure_text(CROSSOVER_BAN_TEXT, F) + 20.0f;
+    return Rectangle{30.0f, 30.0f, w > text_w ? w : text_w, (float)(int)(4.5f * game.line_height)};
 }
 
 // Box i shows the battle's result, else the hint of what that battle unlocks; the box of the next
@@ -147,14 +197,30 @@ void pick_shop_offer(int i) {
 
 void pick_shop_action(ShopAction action) { game.shop_action = action; }
 
-// Applies one purchase to the selected unit. Only an exchange reprices (through prepare_roster);
-// the upgrades leave the unit's cost as it was.
+// Writes the names of the unit's spells, ", " between them, or "none".
+static void spell_list(char* out, size_t size, const Unit& unit) {
+    out[0] = '\0';
+    size_t n = 0;
+    for (const Spell& spell : unit.spells) {
+        if (spell.type <= SPELL_NONE || spell.type >= SPELL_COUNT) continue;
+        n += (size_t)snprintf(out + n, n < size ? size - n : 0, "%s%s", n > 0 ? ", " : "", spell_info[spell.type].name);
+        if (n >= size) return;
+    }
+    if (n == 0) snprintf(out, size, "none");
+}
+
+// Applies one purchase to the selected unit and names what it rolled. Every purchase leaves the
+// unit priced by the cost formula: an exchange through prepare_roster, the upgrades here.
 static void apply_shop_action(Player& player, Unit& sel) {
+    char* detail = game.shop_rolled_detail;
+    const size_t size = sizeof game.shop_rolled_detail;
     switch (game.shop_action) {
     case SHOP_EXCHANGE:
         sel = game.shop_offers[game.shop_choice];
         prepare_roster(player);
         game.shop_selected_unit = nullptr;
+        game.shop_rolled_name = "exchange for";
+        snprintf(detail, size, "%.127s", sel.name);
         break;
     case SHOP_RANDOM_UPGRADE: randomize_characteristic(sel); break;
     case SHOP_ARMOR_TYPE:
@@ -168,21 +234,24 @@ static void apply_shop_action(Player& player, Unit& sel) {
     case SHOP_SPELLS:
         sel.max_mana = draw_stat(250, 150);
         generate_spells(sel);
+        game.shop_rolled_name = "spells";
+        spell_list(detail, size, sel);
         break;
     case SHOP_RANGE: {
         float old_range = sel.attack_range;
         randomize_attack_radius(sel);
         game.shop_rolled_name = "range";
-        snprintf(game.shop_rolled_detail, sizeof game.shop_rolled_detail, "%.f -> %.f", (double)old_range,
-                 (double)sel.attack_range);
+        snprintf(detail, size, "%.f -> %.f", (double)old_range, (double)sel.attack_range);
         break;
     }
     default: break;
     }
+    if (game.shop_action != SHOP_EXCHANGE) sel.cost = unit_cost(sel);
 }
 
 // A purchase needs a selected unit, a known action (an exchange of one of the four shown offers)
-// and a purchase left; a refused one changes nothing and draws no random number.
+// and a purchase left; a refused one changes nothing and draws no random number. The rolled
+// detail ends with the price change the purchase caused.
 bool shop_buy(Player& player) {
     Unit* sel = game.shop_selected_unit;
     int action = game.shop_action;
@@ -191,13 +260,25 @@ bool shop_buy(Player& player) {
     if (game.shop_purchases >= game.shop_max_purchases) return false;
 
     memset(game.shop_rolled_detail, 0, sizeof game.shop_rolled_detail);
+    int old_cost = sel->cost;
     apply_shop_action(player, *sel);
+    char* detail = game.shop_rolled_detail;
+    size_t n = strlen(detail);
+    snprintf(detail + n, sizeof game.shop_rolled_detail - n, "%s($%d -> $%d)", n > 0 ? " " : "", old_cost,
+             sel->cost);
     lineage_note_shop(player, sel, action == SHOP_EXCHANGE, game.shop_rolled_name, game.shop_rolled_detail);
     play_sound(game.sound_upgrade, 1.2f, 0.025f);
     shop_reroll_units();
     game.shop_action = SHOP_NONE;
     game.shop_choice = 0;
     game.shop_purchases += 1;
+    return true;
+}
+
+bool shop_rolled_line(char* out, size_t size) {
+    out[0] = '\0';
+    if (game.shop_rolled_name == nullptr) return false;
+    snprintf(out, size, "Rolled: %s %s", game.shop_rolled_name, game.shop_rolled_detail);
     return true;
 }
 
@@ -228,17 +309,28 @@ static void draw_shop_offers(float y0) {
     }
 }
 
+// The five upgrade options in the order they are stacked.
+static const struct {
+    const char* text;
+    ShopAction action;
+} SHOP_OPTIONS[5] = {
+    {"Upgrade 1 random characteristic", SHOP_RANDOM_UPGRADE}, {"Randomize Armor Type", SHOP_ARMOR_TYPE},
+    {"Randomize Damage Type", SHOP_DMG_TYPE},                 {"Randomize Range", SHOP_RANGE},
+    {"Randomize Spells", SHOP_SPELLS},
+};
+
+// Top of the exchange offers' heading, below the selected-unit box.
+static float shop_offers_top() { return 428.0f + 2.0f * game.line_height; }
+
+// Top-left of the first upgrade option; "Buy" follows the fifth.
+static Vector2 shop_options_top() { return Vector2{400.0f, shop_offers_top() + 3.0f * game.line_height + CELL}; }
+
+// Left edge of the "Rolled:" line: one font size right of the shop's title.
+static float shop_rolled_x() { return 400.0f + measure_text(SHOP_TITLE, (float)game.font_size) + (float)game.font_size; }
+
 // The five upgrade options stacked from pos; the chosen one's text is pink.
 static void draw_shop_options(Vector2& pos) {
-    static const struct {
-        const char* text;
-        ShopAction action;
-    } options[5] = {
-        {"Upgrade 1 random characteristic", SHOP_RANDOM_UPGRADE}, {"Randomize Armor Type", SHOP_ARMOR_TYPE},
-        {"Randomize Damage Type", SHOP_DMG_TYPE},                 {"Randomize Range", SHOP_RANGE},
-        {"Randomize Spells", SHOP_SPELLS},
-    };
-    for (const auto& option : options) {
+    for (const auto& option : SHOP_OPTIONS) {
         ButtonConfig cfg = standard_button();
         cfg.text_color = game.shop_action == option.action ? PINK : LIGHTGRAY;
         if (draw_button(option.text, pos, cfg)) pick_shop_action(option.action);
@@ -249,16 +341,13 @@ static void draw_shop_options(Vector2& pos) {
 void draw_shop(Player& player) {
     float L = game.line_height;
     float F = (float)game.font_size;
-    const char* title = "Pick a unit to improve";
-    float W = measure_text(title, F);
+    float W = measure_text(SHOP_TITLE, F);
 
     game.shop_shown_unit = nullptr;
-    draw_text(title, 400.0f, 300.0f, F, LIGHTGRAY);
-    if (game.shop_rolled_name != nullptr) {
-        char rolled[320];
-        snprintf(rolled, sizeof rolled, "Rolled: %s %s", game.shop_rolled_name, game.shop_rolled_detail);
-        draw_text(rolled, 400.0f + W + F, 300.0f, F, LIGHTGRAY);
-    }
+    draw_text(SHOP_TITLE, 400.0f, 300.0f, F, LIGHTGRAY);
+    char rolled[2][SHOP_LINE_SIZE];
+    int nrolled = shop_rolled_lines(rolled);
+    for (int i = 0; i < nrolled; i++) draw_text(rolled[i], shop_rolled_x(), 300.0f + (float)i * L, F, LIGHTGRAY);
 
     Rectangle box = {400.0f + W / 2.0f - 64.0f, 300.0f + L, CELL, CELL};
     bool in_box = CheckCollisionPointRec(game.ui_mouse, box);
@@ -268,12 +357,12 @@ void draw_shop(Player& player) {
     draw_unit_body(*sel, Vector2{box.x + CELL / 2.0f, box.y + CELL / 2.0f}, WHITE, false);
     if (in_box) game.shop_shown_unit = sel;
 
-    float y0 = 428.0f + 2.0f * L;
+    float y0 = shop_offers_top();
     Vector2 text_pos = {400.0f, y0};
     if (game.shop_purchases < game.shop_max_purchases) {
         draw_shop_offers(y0);
         draw_text("or pick an upgrade", 400.0f, y0 + 2.0f * L + CELL, F, LIGHTGRAY);
-        Vector2 pos = {400.0f, y0 + 3.0f * L + CELL};
+        Vector2 pos = shop_options_top();
         draw_shop_options(pos);
         ButtonConfig buy = standard_button();
         buy.disabled = game.shop_action == SHOP_NONE;
@@ -294,7 +383,7 @@ void do_shop_stage() {
     draw_roster(player, player.roster, player.nroster, pos, player.max_tier);
     draw_meta_progress();
 
-    Vector2 next = {0.1f * game.screen_size.x, 0.7f * game.screen_size.y};
+    Vector2 next = main_button_pos(STAGE_SHOP);
     if (draw_button("Next!", next, standard_button())) click_shop_next();
 
     if (Unit* hovered = game.hovered_roster_unit) {
@@ -307,6 +396,12 @@ void do_shop_stage() {
     }
     draw_last_battle_figures(player, Vector2{40.0f, ROSTER_TOP});
     end_ui();
+}
+
+// The marks of a bred roster unit, or null when it was not bred (or was replaced since).
+static const FigureMarks* marks_of(const Unit& unit) {
+    static FigureMarks marks;
+    return inheritance_marks(unit, marks) ? &marks : nullptr;
 }
 
 // --- Crossover -------------------------------------------------------------------------------------
@@ -357,18 +452,12 @@ void do_crossover_stage() {
     float L = game.line_height;
     float F = (float)game.font_size;
 
-    // The box is sized from the window's pixel width; in a small window that is narrower than its
-    // longest line, so it is widened to hold the line.
-    const char* keep_text = "[LMB] Keep this unit for the next battle";
-    const char* ban_text = "[RMB] Prevent this unit from making descendants";
-    int box_w = (int)(0.3f * game.screen_size.x);
-    int text_w = (int)measure_text(ban_text, F) + 20;
-    DrawRectangle(30, 30, box_w > text_w ? box_w : text_w, (int)(4.5f * L), Fade(BLACK, 0.4f));
+    DrawRectangleRec(crossover_help_box(), Fade(BLACK, 0.4f));
     char line[64];
-    draw_text(keep_text, 40.0f, 40.0f, F, WHITE);
+    draw_text(CROSSOVER_KEEP_TEXT, 40.0f, 40.0f, F, WHITE);
     snprintf(line, sizeof line, "Save: %d/%d", player.nsaved, 2 * t);
     draw_text(line, 40.0f, 40.0f + L, F, BLUE);
-    draw_text(ban_text, 40.0f, 40.0f + 2.25f * L, F, WHITE);
+    draw_text(CROSSOVER_BAN_TEXT, 40.0f, 40.0f + 2.25f * L, F, WHITE);
     snprintf(line, sizeof line, "Ban: %d/%d", player.nbanned, t);
     draw_text(line, 40.0f, 40.0f + 3.25f * L, F, RED);
 
@@ -376,14 +465,13 @@ void do_crossover_stage() {
     draw_roster(player, player.roster, player.nroster, pos, t);
     draw_meta_progress();
 
-    Vector2 p = {0.1f * game.screen_size.x, 0.5f * game.screen_size.y};
+    Vector2 p = main_button_pos(STAGE_CROSSOVER);
     if (draw_button("Crossover!", p, standard_button())) click_crossover();
-    draw_text("Crossover will generate you a new set of units", p, F, LIGHTGRAY);
-    draw_text("by choosing parents and mixing their characteristics", p.x, p.y + L, F, LIGHTGRAY);
-    draw_text("and applying some random mutations as well", p.x, p.y + 2.0f * L, F, LIGHTGRAY);
+    for (int i = 0; i < 3; i++) draw_text(CROSSOVER_ABOUT[i], p.x, p.y + (float)i * L, F, LIGHTGRAY);
 
     if (Unit* h = game.hovered_roster_unit) {
-        draw_unit_info(*h, Vector2{game.ui_mouse.x + 64.0f, game.ui_mouse.y}, PLAIN_INFO);
+        // A unit bred by the last crossover shows where its figures came from.
+        draw_unit_info(*h, Vector2{game.ui_mouse.x + 64.0f, game.ui_mouse.y}, PLAIN_INFO, marks_of(*h));
         if (IsMouseButtonPressed(MOUSE_BUTTON_LEFT)) crossover_left_click(player, *h, t);
         if (IsMouseButtonPressed(MOUSE_BUTTON_RIGHT)) crossover_right_click(player, *h, t);
     }
@@ -415,18 +503,35 @@ static void draw_descent(int from, int to, Color color) {
     DrawLineBezier(Vector2{168.0f, descent_y(from)}, Vector2{768.0f, descent_y(to)}, 4.0f, color);
 }
 
-// The child under the mouse equals parent A plus parent B: both lines and the two parents' panels.
-static void draw_child_and_parents(Player& player, Unit& child) {
+// Right edge of the panel draw_unit_info would draw with these arguments.
+static float panel_right(const Unit& unit, Vector2 pos, UnitInfoCfg cfg, const FigureMarks* marks) {
+    static UnitInfoLayout layout;
+    layout_unit_info(layout, unit, pos, cfg, IsKeyDown(KEY_LEFT_SHIFT), marks);
+    Rectangle r = unit_info_bounds(layout);
+    return r.x + r.width;
+}
+
+// The child under the mouse equals parent A plus parent B: both lines, the child's panel with the
+// marks of where each figure came from, then "=", parent A, "+", parent B, each placed after the
+// panel before it as that panel is really drawn.
+static void draw_child_and_parents(Player& player, Unit& child, UnitInfoCfg cfg) {
     draw_descent(child.parent_a, child.roster_slot, RED);
     draw_descent(child.parent_b, child.roster_slot, BLUE);
-    if (!valid_slot(child.parent_a) || !valid_slot(child.parent_b)) return;
     Vector2 m = game.ui_mouse;
+    Vector2 at = {m.x + 64.0f, m.y};
+    const FigureMarks* marks = marks_of(child);
+    draw_unit_info(child, at, cfg, marks);
+    if (!valid_slot(child.parent_a) || !valid_slot(child.parent_b)) return;
     float F = (float)game.font_size;
     UnitInfoCfg hidden = {false, true};
-    draw_text("=", (float)(m.x + unit_info_width + 89.6), m.y + 128.0f, F, WHITE);
-    draw_unit_info(player.parents[child.parent_a], Vector2{m.x + unit_info_width + 128.0f, m.y}, hidden);
-    draw_text("+", (float)(m.x + 2.0f * unit_info_width + 153.6), m.y + 128.0f, F, WHITE);
-    draw_unit_info(player.parents[child.parent_b], Vector2{m.x + 2.0f * unit_info_width + 192.0f, m.y}, hidden);
+    float x = panel_right(child, at, cfg, marks);
+    draw_text("=", x + 25.6f, m.y + 128.0f, F, WHITE);
+    Unit& a = player.parents[child.parent_a];
+    Vector2 at_a = {x + 64.0f, m.y};
+    draw_unit_info(a, at_a, hidden);
+    x = panel_right(a, at_a, hidden, nullptr);
+    draw_text("+", x + 25.6f, m.y + 128.0f, F, WHITE);
+    draw_unit_info(player.parents[child.parent_b], Vector2{x + 64.0f, m.y}, hidden);
 }
 
 // The mutation screen: the old generation on the left, the new one beside it, the lines of the
@@ -438,17 +543,17 @@ void do_mutation_stage() {
     float F = (float)game.font_size;
 
     // Only the slots the last crossover filled hold a previous generation.
-    Vector2 pos = {40.0f, ROSTER_TOP};
+    Vector2 pos = {ROSTER_X, ROSTER_TOP};
     draw_roster(player, player.parents, player.nroster, pos, player.max_tier);
     Unit* over_parent = game.hovered_roster_unit;
 
-    draw_text("These are your new units for the next battle", 768.0f, ROSTER_TOP - 3.0f * L, F, WHITE);
-    draw_text("Hold [Shift] to show unit spells", 768.0f, ROSTER_TOP - 2.0f * L, F, GRAY);
-    pos = {768.0f, ROSTER_TOP};
+    draw_text("These are your new units for the next battle", NEW_ROSTER_X, ROSTER_TOP - 3.0f * L, F, WHITE);
+    draw_text("Hold [Shift] to show unit spells", NEW_ROSTER_X, ROSTER_TOP - 2.0f * L, F, GRAY);
+    pos = {NEW_ROSTER_X, ROSTER_TOP};
     draw_roster(player, player.roster, player.nroster, pos, player.max_tier);
     draw_meta_progress();
 
-    Vector2 b = {0.1f * game.screen_size.x, 0.5f * game.screen_size.y};
+    Vector2 b = main_button_pos(STAGE_MUTATION);
     if (draw_button("Next Battle!", b, standard_button())) click_next_battle();
     if (draw_button("Crossover Again", b, standard_button())) click_crossover_again();
 
@@ -459,9 +564,91 @@ void do_mutation_stage() {
 
     if (Unit* h = game.hovered_roster_unit) {
         bool shift = IsKeyDown(KEY_LEFT_SHIFT);
-        draw_unit_info(*h, Vector2{game.ui_mouse.x + 64.0f, game.ui_mouse.y}, UnitInfoCfg{false, !shift});
-        if (over_parent == nullptr && !shift) draw_child_and_parents(player, *h);
+        UnitInfoCfg cfg = {false, !shift};
+        Vector2 at = {game.ui_mouse.x + 64.0f, game.ui_mouse.y};
+        if (over_parent != nullptr) draw_unit_info(*h, at, cfg);
+        else if (shift) draw_unit_info(*h, at, cfg, marks_of(*h));
+        else draw_child_and_parents(player, *h, cfg);
     }
     draw_lineage_button(Vector2{40.0f, 1990.0f});
     end_ui();
+}
+
+// The "Rolled" line as drawn: one line when it ends left of the progress column, else broken at
+// the last space that lets the first part fit, the rest on the line below (beside the
+// selected-unit box). Returns how many lines there are (0 when nothing is shown).
+int shop_rolled_lines(char (&lines)[2][SHOP_LINE_SIZE]) {
+    lines[0][0] = lines[1][0] = '\0';
+    if (!shop_rolled_line(lines[0], SHOP_LINE_SIZE)) return 0;
+    float F = (float)game.font_size;
+    float room = PROGRESS_X - MIDDLE_MARGIN - shop_rolled_x();
+    if (measure_text(lines[0], F) <= room) return 1;
+    char* text = lines[0];
+    int cut = -1;
+    for (int i = 0; text[i] != '\0'; i++) {
+        if (text[i] != ' ') continue;
+        text[i] = '\0';
+        bool fits = measure_text(text, F) <= room;
+        text[i] = ' ';
+        if (!fits) break;
+        cut = i;
+    }
+    if (cut < 0) return 1;
+    snprintf(lines[1], SHOP_LINE_SIZE, "%s", text + cut + 1);
+    text[cut] = '\0';
+    return 2;
+}
+
+// --- Layout checks ---------------------------------------------------------------------------------
+
+// Adds a button's box, and its label with the button as the label's box.
+static void add_button_rects(ScreenRects& out, const char* label, Vector2& pos) {
+    ButtonLayout b = button_layout(label, pos, standard_button(), Vector2{-1.0f, -1.0f}, false);
+    if (out.nbuttons < MAX_SCREEN_RECTS) out.buttons[out.nbuttons++] = b.rect;
+    Rectangle text = {b.text_pos.x, b.text_pos.y, measure_text(label, b.text_size), b.text_size};
+    if (out.ntexts < MAX_SCREEN_RECTS) out.texts[out.ntexts++] = ScreenText{text, b.rect};
+    pos.y += b.advance;
+}
+
+// Adds a line of text at the UI font size with the box it must stay inside.
+static void add_text_rect(ScreenRects& out, const char* text, Vector2 pos, Rectangle box) {
+    float F = (float)game.font_size;
+    if (out.ntexts < MAX_SCREEN_RECTS)
+        out.texts[out.ntexts++] = ScreenText{Rectangle{pos.x, pos.y, measure_text(text, F), F}, box};
+}
+
+// The rectangles each screen computes for its roster slots, buttons and texts. The texts of the
+// middle of a screen must stay left of the progress column; the shop is laid out with a unit
+// selected and purchases left, so that every option and "Buy" are shown.
+void between_screen_rects(GameStage stage, ScreenRects& out) {
+    out = ScreenRects{};
+    float L = game.line_height;
+    float visible_w = game.screen_size.y > 0 ? game.screen_size.x * game.ui_size.y / game.screen_size.y : 0.0f;
+    out.visible = Rectangle{0, 0, visible_w, game.ui_size.y};
+    Rectangle middle = {0, 0, PROGRESS_X - MIDDLE_MARGIN, game.ui_size.y};
+    for (int k = 0; k < MAX_ROSTER; k++) out.slots[out.nslots++] = roster_slot_rect(ROSTER_X, k);
+    if (stage == STAGE_MUTATION)
+        for (int k = 0; k < MAX_ROSTER; k++) out.slots[out.nslots++] = roster_slot_rect(NEW_ROSTER_X, k);
+
+    Vector2 pos = main_button_pos(stage);
+    if (stage == STAGE_SHOP) {
+        add_button_rects(out, "Next!", pos);
+        add_text_rect(out, SHOP_TITLE, Vector2{400.0f, 300.0f}, middle);
+        char rolled[2][SHOP_LINE_SIZE];
+        int nrolled = shop_rolled_lines(rolled);
+        for (int i = 0; i < nrolled; i++)
+            add_text_rect(out, rolled[i], Vector2{shop_rolled_x(), 300.0f + (float)i * L}, middle);
+        Vector2 option = shop_options_top();
+        for (const auto& o : SHOP_OPTIONS) add_button_rects(out, o.text, option);
+        add_button_rects(out, "Buy", option);
+    } else if (stage == STAGE_CROSSOVER) {
+        add_button_rects(out, "Crossover!", pos);
+        for (int i = 0; i < 3; i++) add_text_rect(out, CROSSOVER_ABOUT[i], Vector2{pos.x, pos.y + (float)i * L}, middle);
+        Rectangle help = crossover_help_box();
+        add_text_rect(out, CROSSOVER_KEEP_TEXT, Vector2{40.0f, 40.0f}, help);
+        add_text_rect(out, CROSSOVER_BAN_TEXT, Vector2{40.0f, 40.0f + 2.25f * L}, help);
+    } else if (stage == STAGE_MUTATION) {
+        add_button_rects(out, "Next Battle!", pos);
+        add_button_rects(out, "Crossover Again", pos);
+    }
 }

@@ -57,6 +57,12 @@ void pick_shop_action(ShopAction action);
 // "Buy": applies the chosen purchase to the selected unit, rolls new offers and counts the purchase.
 // Refused (false, nothing changes) with no unit selected, no purchase chosen, or all purchases made.
 bool shop_buy(Player& player);
+// The shop's line about the last purchase, "Rolled: <what> <detail> ($old -> $new)"; false (and
+// an empty line) when there is nothing to show.
+bool shop_rolled_line(char* out, size_t size);
+enum { SHOP_LINE_SIZE = 320 };
+// The same line as the shop draws it, broken in two where it would run into the progress column.
+int shop_rolled_lines(char (&lines)[2][SHOP_LINE_SIZE]);
 // "Next!": on to the crossover screen, saved.
 void click_shop_next();
 
@@ -73,3 +79,31 @@ void click_next_battle();
 void click_crossover_again();
 // Centre height on the canvas of roster slot k in the mutation screen's columns.
 float descent_y(int k);
+
+// Top-left of the first main button of the shop, crossover or mutation screen, in canvas units.
+Vector2 main_button_pos(GameStage stage);
+// Roster slot k (0 to 11) of the column whose left edge is column_x.
+Rectangle roster_slot_rect(float column_x, int k);
+// The dark box behind the crossover screen's rules of marking.
+Rectangle crossover_help_box();
+
+enum { MAX_SCREEN_RECTS = 32 };
+
+// A line of text and the box it must stay inside.
+struct ScreenText {
+    Rectangle text;
+    Rectangle box;
+};
+
+// The rectangles a between-battle screen places, for checks of its layout.
+struct ScreenRects {
+    Rectangle visible;  // the part of the canvas the window shows
+    Rectangle slots[2 * MAX_ROSTER];
+    int32_t nslots;
+    Rectangle buttons[MAX_SCREEN_RECTS];
+    int32_t nbuttons;
+    ScreenText texts[MAX_SCREEN_RECTS];
+    int32_t ntexts;
+};
+// Fills `out` for the shop, crossover or mutation screen at the current window size.
+void between_screen_rects(GameStage stage, ScreenRects& out);

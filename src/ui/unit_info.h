@@ -3,6 +3,8 @@
 
 #include "units/unit.h"
 
+struct FigureMarks;
+
 struct UnitInfoCfg {
     bool in_battle;
     bool hide_spell_details;
@@ -15,7 +17,7 @@ extern float unit_info_height_lines;
 
 enum {
     INFO_TEXT_SIZE = 192,
-    MAX_INFO_ITEMS = 64,
+    MAX_INFO_ITEMS = 96,
 };
 
 enum InfoItemKind : int32_t {
@@ -42,7 +44,12 @@ struct UnitInfoLayout {
     Vector2 end;            // start of the line below the last one, at the text column
 };
 
-// Lays the panel out without drawing; `shift` tells whether the left SHIFT key is held.
-void layout_unit_info(UnitInfoLayout& out, const Unit& unit, Vector2 pos, UnitInfoCfg cfg, bool shift);
+// Lays the panel out without drawing; `shift` tells whether the left SHIFT key is held. With
+// `marks`, every figure and spell line ends with the mark of where it came from, and the spells the
+// mutation took away are listed. The panel and each spell box are sized to their longest line.
+void layout_unit_info(UnitInfoLayout& out, const Unit& unit, Vector2 pos, UnitInfoCfg cfg, bool shift,
+                      const FigureMarks* marks = nullptr);
 // Draws the panel; returns the start of the line below its last line, at the text column.
-Vector2 draw_unit_info(Unit& unit, Vector2 pos, UnitInfoCfg cfg);
+Vector2 draw_unit_info(Unit& unit, Vector2 pos, UnitInfoCfg cfg, const FigureMarks* marks = nullptr);
+// The box around a laid-out panel and its spell boxes.
+Rectangle unit_info_bounds(const UnitInfoLayout& layout);

@@ -9,6 +9,7 @@
 #include "players/player.h"
 #include "units/generate.h"
 #include "units/lineage.h"
+#include "units/inheritance.h"
 
 // Units per tier in the roster.
 enum { TIER_SLOTS = 4 };
@@ -48,6 +49,7 @@ void crossover_units(Player& player) {
     if (count < 0) count = 0;
     if (count > MAX_ROSTER) count = MAX_ROSTER;
     memcpy(player.parents, player.roster, (size_t)count * sizeof(Unit));
+    forget_inheritance(player);
     for (int i = 0; i < count; i++) {
         Unit& unit = player.roster[i];
         if (unit.saved || unit.tier > player.max_tier) {
@@ -74,7 +76,8 @@ void recombine_unit(Unit& unit) {
     }
     int b = pick_parent(*player, first, a);
     if (b < 0) b = a;
-    Unit child = crossover(player->parents[a], player->parents[b]);
+    FigureMarks crossed{};
+    Unit child = crossover(player->parents[a], player->parents[b], &crossed);
     int slot = unit.roster_slot;
     unit = child;
     unit.roster_slot = slot;
@@ -84,45 +87,57 @@ void recombine_unit(Unit& unit) {
     Unit bred = unit;
     mutate(unit);
     lineage_note_mutation(bred, unit);
+    record_inheritance(crossed, child, unit);
 }
 
-// One gene decision: true takes the gene from the second parent.
-static bool gene_from_b() { return draw_u() > 0.5f; }
+// One gene decision: true takes the gene from the second parent; the choice is noted in `marks`.
+static bool gene_from_b(FigureMarks* marks, Figure figure) {
+    bool from_b = draw_u() > 0.5f;
+    if (marks != nullptr) marks->figure[figure] = from_b ? SOURCE_B : SOURCE_A;
+    return from_b;
+}
 
-// Starts from a, takes each of eleven genes from b on its own draw, prices and names the child, then
-// takes each spell slot from a or b.
-Unit crossover(Unit& a, Unit& b) {
+Unit crossover(Unit& a, Unit& b) { return crossover(a, b, nullptr); }
+
+// Starts from a, takes each of eleven genes from b on its own draw, names the child, takes each
+// spell slot from a or b, then prices the child with its own genes and spells.
+Unit crossover(Unit& a, Unit& b, FigureMarks* marks) {
     Unit child = a;
-    if (gene_from_b()) {
+    if (gene_from_b(marks, FIG_HP)) {
         child.hp = b.hp;
         child.max_hp = b.max_hp;
     }
-    if (gene_from_b()) child.hp_regen = b.hp_regen;
-    if (gene_from_b()) {
+    if (gene_from_b(marks, FIG_HP_REGEN)) child.hp_regen = b.hp_regen;
+    if (gene_from_b(marks, FIG_MANA)) {
         child.mana = b.mana;
         child.max_mana = b.max_mana;
     }
-    if (gene_from_b()) child.mana_regen = b.mana_regen;
-    if (gene_from_b()) {
+    if (gene_from_b(marks, FIG_MANA_REGEN)) child.mana_regen = b.mana_regen;
+    if (gene_from_b(marks, FIG_DMG)) {
         child.dmg_min = b.dmg_min;
         child.dmg_max = b.dmg_max;
     }
-    if (gene_from_b()) child.dmg_type = b.dmg_type;
-    if (gene_from_b()) child.armor = b.armor;
-    if (gene_from_b()) child.armor_type = b.armor_type;
-    if (gene_from_b()) child.attack_interval_ms = b.attack_interval_ms;
-    if (gene_from_b()) child.attack_range = b.attack_range;
-    if (gene_from_b()) child.attack_delay_ms = b.attack_delay_ms;
-    child.cost = unit_cost(child);
+    if (gene_from_b(marks, FIG_DMG_TYPE)) child.dmg_type = b.dmg_type;
+    if (gene_from_b(marks, FIG_ARMOR)) child.armor = b.armor;
+    if (gene_from_b(marks, FIG_ARMOR_TYPE)) child.armor_type = b.armor_type;
+    if (gene_from_b(marks, FIG_ATTACK_SPEED)) child.attack_interval_ms = b.attack_interval_ms;
+    if (gene_from_b(marks, FIG_RANGE)) child.attack_range = b.attack_range;
+    if (gene_from_b(marks, FIG_ATTACK_DELAY)) child.attack_delay_ms = b.attack_delay_ms;
     pick_unit_name(child);
-    for (int i = 0; i < MAX_SPELLS; i++) child.spells[i] = draw_u() > 0.5f ? a.spells[i] : b.spells[i];
+    for (int i = 0; i < MAX_SPELLS; i++) {
+        bool from_a = draw_u() > 0.5f;
+        child.spells[i] = from_a ? a.spells[i] : b.spells[i];
+        if (marks != nullptr) marks->spell[i] = from_a ? SOURCE_A : SOURCE_B;
+    }
+    child.cost = unit_cost(child);
     return child;
 }
 
 // A rare-event draw: the single-precision u widened to double, then compared.
 static bool chance_above(double threshold) { return (double)draw_u() > threshold; }
 
-// Random changes after crossover, in a fixed order; cost, name, hp and mana are left alone.
+// Random changes after crossover, in a fixed order, then the new price; name, hp and mana are left
+// alone.
 void mutate(Unit& unit) {
     if (chance_above(0.9)) randomize_dmg_type(unit);
     if (chance_above(0.9)) randomize_armor_type(unit);
@@ -137,6 +152,7 @@ void mutate(Unit& unit) {
     float damage = characteristic_roll(false);
     unit.dmg_min *= damage;
     unit.dmg_max *= damage;
+    unit.cost = unit_cost(unit);
 }
 
 // Strong: 1.05 + 0.25 u. Normal: (0.8 + 0.4 u1) + 0.1 u2, each term rounded to float before the sum.

@@ -4,6 +4,7 @@
 #include "units/unit.h"
 
 struct Player;
+struct FigureMarks;
 
 // Breeds the whole roster of one side into a new generation.
 void crossover_units(Player& player);
@@ -11,6 +12,8 @@ void crossover_units(Player& player);
 void recombine_unit(Unit& unit);
 // The child of a and b, before mutation.
 Unit crossover(Unit& a, Unit& b);
+// The same, noting in `marks` (when not null) which parent gave each figure and spell slot.
+Unit crossover(Unit& a, Unit& b, FigureMarks* marks);
 // Random changes after crossover.
 void mutate(Unit& unit);
 // A stat factor: strong 1.05 to 1.30 (one draw), normal 0.8 to 1.3 (two draws).

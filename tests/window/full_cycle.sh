@@ -2,7 +2,9 @@
 # Window test of the whole game cycle, driven by X input like a player: a new game from the title
 # through the intro to the first army setup, a battle won with "I am a pot" and X, the result, the
 # shop (a unit picked and upgraded), the crossover screen (a unit saved, one banned), the mutation
-# screen and the next army setup. After each between-battle stage the save file must hold that
+# screen with a child's marks beside its parents, "Crossover Again" with a bred unit's marks on the
+# crossover screen (the shop, crossover and mutation screens also in a 4:3 window), and the next
+# army setup. After each between-battle stage the save file must hold that
 # stage; then the game is closed, started again, and "Load Saved Game" must return to the setup.
 # A screenshot of every screen goes to screenshots/ beside the binary (KELVO_SHOTS=docs/screenshots
 # refreshes the committed ones).
@@ -77,11 +79,25 @@ start_game() {
 # shown before it has only a few).
 drawn() { [ "$(convert "$1" -format %k info:)" -gt 16 ]; }
 alive() { kill -0 "$GAME_PID" 2>/dev/null || fail "the game exited $1"; }
+# Resizes the game's window to $1 x $2 pixels and waits until a frame of that width is drawn. The
+# height stays 1080, so the canvas scale and every canvas position stay as they were.
+resize() {
+  xdotool windowsize "$WIN" "$1" "$2" || fail "the window could not be resized to $1 x $2"
+  sleep 3
+  eval "$(xdotool getwindowgeometry --shell "$WIN")"
+  [ "$WIDTH" = "$1" ] || fail "the window is $WIDTH wide after resizing to $1"
+  W_PX="$WIDTH"
+  echo "window resized to ${WIDTH}x${HEIGHT}"
+}
 
-# The main buttons of the shop, crossover and mutation screens sit at a fraction of the window's
-# pixel size, taken as canvas units: x = 0.1 * window width; y = fraction * window height.
-main_button_x() { awk -v w="$W_PX" 'BEGIN { printf "%d", 0.1 * w + 60 }'; }
-main_button_y() { awk -v h="$HEIGHT" -v f="$1" 'BEGIN { printf "%d", f * h + 30 }'; }
+# The main buttons of the shop, crossover and mutation screens stand right of the rightmost roster
+# column, in canvas units whatever the window's size: "Next!" at (400, 1512), "Crossover!" at
+# (400, 1080), "Next Battle!" at (1128, 1080) with "Crossover Again" below it. These are points
+# inside each button.
+NEXT_X=460; NEXT_Y=1542
+CROSSOVER_X=460; CROSSOVER_Y=1110
+NEXT_BATTLE_X=1188; NEXT_BATTLE_Y=1110
+CROSSOVER_AGAIN_X=1188; CROSSOVER_AGAIN_Y=1190
 
 # Signature of the bottom right of the battle screen, where the difficulty and "I am a pot" buttons
 # stand in battle only (the "Quit" button is left out).
@@ -156,12 +172,17 @@ until_seen "click 450 1186" seen bought || fail "the purchase count did not chan
 park
 sleep 1
 record 08-shop-bought
+# The same shop in a 4:3 window: "Next!" stays beside the roster column.
+resize 1440 1080
+park
+record 08b-shop-bought-4x3
+resize 1920 1080
 move 104 "$(slot_y 1)"   # the unit under the mouse shows its info panel
 sleep 2
 record 09-shop-hover
 [ "$(saved_stage)" = 6 ] || fail "a purchase changed the saved stage"
 
-until_seen "click $(main_button_x) $(main_button_y 0.7)" saved_is 7 || fail "\"Next!\" did not enter the crossover screen"
+until_seen "click $NEXT_X $NEXT_Y" saved_is 7 || fail "\"Next!\" did not enter the crossover screen"
 expect_saved 7 "\"Next!\""
 
 # --- Crossover: save slot 0, ban slot 3 ---------------------------------------------------------------
@@ -180,7 +201,7 @@ record 11-crossover-marked
 move 104 "$(slot_y 1)"
 sleep 2
 record 12-crossover-hover
-until_seen "click $(main_button_x) $(main_button_y 0.5)" saved_is 8 || fail "\"Crossover!\" did not breed the roster"
+until_seen "click $CROSSOVER_X $CROSSOVER_Y" saved_is 8 || fail "\"Crossover!\" did not breed the roster"
 expect_saved 8 "\"Crossover!\""
 
 # --- Mutation ---------------------------------------------------------------------------------------
@@ -191,7 +212,25 @@ record 13-mutation
 move 832 "$(slot_y 1)"
 sleep 2
 record 14-mutation-parents
-until_seen "click $(main_button_x) $(main_button_y 0.5)" saved_is 3 || fail "\"Next Battle!\" did not prepare the setup"
+# "Crossover Again": the crossover screen shows a bred unit's marks on hover; breeding again
+# returns to the mutation screen.
+until_seen "click $CROSSOVER_AGAIN_X $CROSSOVER_AGAIN_Y" saved_is 7 || fail "\"Crossover Again\" did not return to the crossover screen"
+move 104 "$(slot_y 2)"
+sleep 2
+record 14b-crossover-again-hover
+# The crossover and mutation screens in a 4:3 window, "Crossover!" clicked at its canvas place.
+resize 1440 1080
+move 104 "$(slot_y 2)"
+sleep 2
+record 14c-crossover-again-hover-4x3
+until_seen "click $CROSSOVER_X $CROSSOVER_Y" saved_is 8 || fail "the second \"Crossover!\" did not breed the roster"
+move 832 "$(slot_y 2)"
+sleep 2
+record 14d-mutation-parents-4x3
+resize 1920 1080
+park
+sleep 1
+until_seen "click $NEXT_BATTLE_X $NEXT_BATTLE_Y" saved_is 3 || fail "\"Next Battle!\" did not prepare the setup"
 expect_saved 3 "\"Next Battle!\""
 park
 WAIT=15 poll seen left_bar_shown || fail "\"Next Battle!\" did not lead to the army setup"
