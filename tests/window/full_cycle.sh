@@ -140,7 +140,7 @@ battle_started() { [ "$(bottom_right "$1")" != "$SETUP_BOTTOM" ]; }
 until_seen "key space" seen battle_started || fail "SPACE did not start the battle"
 POT="$(bottom_right "$SEEN")"
 win_offered() { [ "$(bottom_right "$1")" != "$POT" ]; }
-until_seen "click 3420 2110" seen win_offered || fail "\"I am a pot\" did not offer the win button"  # at (3340, 2080)
+until_seen "click 3600 2110" seen win_offered || fail "\"I am a pot\" did not offer the win button"  # right-aligned left of "Quit"
 park
 record 04-battle
 until_seen "key x" seen result_shown || fail "X did not end the battle with the result screen"

@@ -68,7 +68,7 @@ battle_and_crossover() {
   park
   key space
   sleep 2
-  click 3420 2110
+  click 3600 2110
   park
   until_seen "key x" seen result_shown || fail "X did not end battle $1"
   until_seen "click 1920 1270" saved_is 6 || fail "the result did not lead to the shop after battle $1"

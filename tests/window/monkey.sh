@@ -243,7 +243,7 @@ HOT_SPOTS=(
   "3640 2060" "3400 2060" "3560 2060" "1920 1000"         # "Next", "Skip", "To the Dungeon", the picture
   "60 1960" "60 2020" "60 2075"                           # "Reroll Units" / "Fight!" / tier and income
   "757 55" "832 55" "907 55" "982 55" "850 185"           # speed buttons, pause
-  "680 2105" "950 2105" "3420 2105" "3170 2105" "3760 35" # camera, "Info", "I am a pot", difficulty, mute
+  "680 2105" "950 2105" "3600 2105" "3220 2105" "3760 35" # camera, "Info", "I am a pot", difficulty, mute
   "1920 1270"                                             # "Salvage!" / "Cut to the scene!" / "Finale!"
   "640 404" "450 1186"                                    # the selected unit, "Buy"
   "464 612" "602 612" "740 612" "878 612"                 # the four offers
@@ -313,7 +313,7 @@ random_action() {
     CHAIN+=(keydown Shift_L); roster_cell; to "$P_X" "$P_Y"; pause 20 50
     roster_cell; to "$P_X" "$P_Y"; pause 20 50; CHAIN+=(keyup Shift_L)
   elif [ "$R" -lt 998 ]; then                               # "I am a pot", then X: a quick win
-    to 3420 2105; press 1; pause 5 15; key_press x 6 20
+    to 3600 2105; press 1; pause 5 15; key_press x 6 20
   else                                                      # "Quit"
     to 3790 2105; press 1; QUIT_AT=$BATCHES
   fi
