@@ -80,10 +80,17 @@ static void load_assets() {
 
 // Window, audio, assets, then the windowless start-up state; the frame clock starts here.
 void init_game() {
+#ifdef __EMSCRIPTEN__
+    // In a browser: a canvas of the game's own 16:9 size that the page scales (a browser window
+    // gives no screen size); the page paces the frames, so raylib does not wait.
+    SetConfigFlags(FLAG_MSAA_4X_HINT);
+    InitWindow(1920, 1080, "Kelvo");
+#else
     SetConfigFlags(FLAG_WINDOW_RESIZABLE | FLAG_WINDOW_UNDECORATED | FLAG_MSAA_4X_HINT | FLAG_VSYNC_HINT |
                    FLAG_WINDOW_ALWAYS_RUN);
     InitWindow(GetScreenWidth(), GetScreenHeight(), "Kelvo");
     SetTargetFPS(60);
+#endif
     SetExitKey(0);
     InitAudioDevice();
     load_assets();

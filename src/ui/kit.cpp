@@ -165,7 +165,11 @@ void draw_volume_controls() {
     }
     Vector2 quit_pos{3830.0f - (float)MeasureText("Quit", game.font_size), 2080.0f};
     if (draw_button("Quit", quit_pos, cfg)) {
+#ifdef __EMSCRIPTEN__
+        restart_at_title(); // a page cannot close its window; the game was saved at its last screen
+#else
         CloseWindow();
         exit(0);
+#endif
     }
 }
