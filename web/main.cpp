@@ -13,11 +13,13 @@ static const char* const WEB_SAVE_PATH = "/save/game.save";
 
 static FramePacer pacer;
 static bool first_frame_drawn;
+static int frames_run;  // game frames since start-up
 
 // Called by the browser once per display frame: runs the game frames that are due.
 static void web_frame() {
     int due = frames_due(pacer, emscripten_get_now());
     for (int i = 0; i < due; i++) run_frame();
+    frames_run += due;
     if (due > 0 && !first_frame_drawn) {
         first_frame_drawn = true;
         EM_ASM({
@@ -40,6 +42,9 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE int kelvo_stage() { return (int)game.stage; }
 
 EMSCRIPTEN_KEEPALIVE int kelvo_round() { return game.round; }
+
+// Game frames run since start-up (a test holds a key for a number of frames, not of seconds).
+EMSCRIPTEN_KEEPALIVE int kelvo_frames() { return frames_run; }
 
 // Battle-pool units of a side (0 the human, 1 the computer), buildings included.
 EMSCRIPTEN_KEEPALIVE int kelvo_units(int side) { return side == 0 ? game.player.nunits : game.computer.nunits; }

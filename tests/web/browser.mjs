@@ -19,9 +19,10 @@ const log = (text) => console.log(`[browser ${((Date.now() - started) / 1000).to
 
 const children = [];
 const profile = mkdtempSync(join(tmpdir(), 'kelvo-chromium-'));
-function cleanUp() {
+async function cleanUp() {
   for (const c of children) if (c.exitCode === null) c.kill('SIGKILL');
-  rmSync(profile, { recursive: true, force: true });
+  await sleep(1000);
+  try { rmSync(profile, { recursive: true, force: true, maxRetries: 5 }); } catch (e) { /* left in the temp folder */ }
 }
 
 // The page server on a free port of 127.0.0.1.
@@ -96,17 +97,22 @@ class Browser {
     const end = Date.now() + timeoutMs;
     while (Date.now() < end) {
       if (await this.eval(expression)) return;
-      await sleep(250);
+      await sleep(100);
     }
     throw new Error(`timed out waiting for ${what}`);
   }
-  // Holds a key for several frames: software WebGL draws only a few frames a second.
-  async press(key, code, keyCode, holdMs = 700) {
+  // Waits until the game has run `count` more frames: software WebGL draws only a few a second.
+  async frames(count) {
+    const start = await this.eval('Module._kelvo_frames()');
+    await this.waitFor(`${count} frames`, `Module._kelvo_frames() >= ${start + count}`, 60000);
+  }
+  // Holds a key for two frames, then lets it go for two, so that the game sees one press.
+  async press(key, code, keyCode) {
     const base = { key, code, windowsVirtualKeyCode: keyCode, nativeVirtualKeyCode: keyCode };
     await this.send('Input.dispatchKeyEvent', { type: 'keyDown', ...base, text: key === ' ' ? ' ' : key });
-    await sleep(holdMs);
+    await this.frames(2);
     await this.send('Input.dispatchKeyEvent', { type: 'keyUp', ...base });
-    await sleep(300);
+    await this.frames(2);
   }
   // Clicks at a point of the game's 3840 x 2160 interface canvas.
   async clickUi(x, y) {
@@ -114,13 +120,14 @@ class Browser {
                                         return [b.left, b.top, b.width, b.height]; })()`);
     const px = r[0] + (x / 3840) * r[2], py = r[1] + (y / 2160) * r[3];
     await this.send('Input.dispatchMouseEvent', { type: 'mouseMoved', x: px, y: py });
-    await sleep(500);
+    await this.frames(2);
     await this.send('Input.dispatchMouseEvent', { type: 'mousePressed', x: px, y: py, button: 'left', clickCount: 1 });
-    await sleep(700);
+    await this.frames(2);
     await this.send('Input.dispatchMouseEvent', { type: 'mouseReleased', x: px, y: py, button: 'left', clickCount: 1 });
-    await sleep(300);
+    await this.frames(2);
   }
-  // Saves a screenshot of the canvas and returns the mean and spread of its brightness (0..1).
+
+  // Saves a screenshot of the canvas and returns its mean brightness (0..1) and number of colours.
   async shot(name) {
     const r = await this.eval(`(() => { const b = document.getElementById('canvas').getBoundingClientRect();
                                         return [b.left, b.top, b.width, b.height]; })()`);
@@ -128,11 +135,10 @@ class Browser {
                                      { format: 'png', clip: { x: r[0], y: r[1], width: r[2], height: r[3], scale: 1 } });
     const file = join(shotDir, name + '.png');
     writeFileSync(file, Buffer.from(data, 'base64'));
-    const [mean, spread] = execFileSync('convert', [file, '-colorspace', 'Gray', '-format',
-                                                    '%[fx:mean] %[fx:standard_deviation]', 'info:'])
+    const [mean, colours] = execFileSync('convert', [file, '-format', '%[fx:mean] %k', 'info:'])
       .toString().trim().split(' ').map(Number);
-    log(`screenshot ${name}.png: brightness ${mean.toFixed(3)}, spread ${spread.toFixed(3)}`);
-    return { mean, spread };
+    log(`screenshot ${name}.png: brightness ${mean.toFixed(3)}, ${colours} colours`);
+    return { mean, colours };
   }
   stage() { return this.eval('Module._kelvo_stage()'); }
 }
@@ -171,7 +177,7 @@ async function main() {
   await sleep(1500);
   check((await b.stage()) === STAGE.TITLE, 'the game opens on the title');
   const title = await b.shot('01-title');
-  check(title.mean > 0.08 && title.spread > 0.02, 'the title is drawn (not a black canvas)');
+  check(title.mean > 0.08 && title.colours > 200, 'the title is drawn (not a black canvas)');
 
   // 2. SPACE: the intro, then slide by slide to the army setup.
   await b.press(' ', 'Space', 32);
@@ -222,13 +228,15 @@ async function main() {
         'the canvas keeps its 1920 pixels, so the layout does not change');
 }
 
-main().then(() => {
+main().then(async () => {
   log('all browser checks passed');
-  cleanUp();
+  await cleanUp();
   process.exit(0);
-}, (err) => {
+}, async (err) => {
   console.error('[browser] FAILED: ' + err.message);
-  if (browser) for (const line of browser.consoleLines.slice(-30)) console.error('  page: ' + line);
-  cleanUp();
+  if (browser) {
+    for (const line of browser.consoleLines.filter((l) => !l.startsWith('INFO')).slice(-30)) console.error('  page: ' + line);
+  }
+  await cleanUp();
   process.exit(1);
 });
