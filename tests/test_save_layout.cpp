@@ -11,7 +11,7 @@
 #include "game/save_layout.h"
 #include "game/stages.h"
 #include "game_start.h"
-#include "players/economy.h"
+#include "../tools/sim/new_game.h"
 
 namespace {
 
@@ -40,16 +40,8 @@ const int STEP_LIMIT = 60 * 60 * 60;
 // sides autoplayed until effects and shots with references exist, then `extra` steps more (while
 // the battle lasts). Returns the steps run.
 int battle_in_swing(int extra) {
-    game_start::new_game();
-    roll_units(4, false);
-    for (Player* p : {&game.player, &game.computer}) {
-        unlock_tier(*p, 2);
-        unlock_tier(*p, 3);
-    }
-    game.battles = 6;
-    prepare_battle(false);
+    headless_three_tier_battle();
     game.autoplay = true;
-    game.stage = STAGE_BATTLE;
     int steps = 0;
     while (steps < STEP_LIMIT && (effect_bearers() == 0 || shots_with_targets() == 0) && battle_step()) steps++;
     for (int i = 0; i < extra && battle_step(); i++) steps++;

@@ -2,17 +2,20 @@
 // the title draws, SPACE leads through the intro to the army setup, the save reaches IndexedDB, a
 // battle starts and its first wave spawns, and after a reload "Load Saved Game" returns to the
 // setup. The canvas keeps 16:9 in a window of another shape. Screenshots of each step go to
-// build-web/screenshots/. Usage: node tests/web/browser.mjs BUILD_WEB_DIR
+// build-web/screenshots/. A damaged file given to "Load save from disk" is refused on the page with
+// the game untouched; a file written by the desktop build is taken and kept in IndexedDB.
+// Usage: node tests/web/browser.mjs BUILD_WEB_DIR DESKTOP_SAVE_FILE
 import { spawn, execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 
 const webDir = resolve(process.argv[2] || 'build-web');
+const desktopSave = process.argv[3] ? resolve(process.argv[3]) : null;
 const shotDir = join(webDir, 'screenshots');
 mkdirSync(shotDir, { recursive: true });
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-const STAGE = { TITLE: 0, INTRO: 1, FIRST_SETUP: 2, SETUP: 3, BATTLE: 4 };
+const STAGE = { TITLE: 0, INTRO: 1, FIRST_SETUP: 2, SETUP: 3, BATTLE: 4, SHOP: 6 };
 const SAVE_SIZE = 2055816;
 const started = Date.now();
 const log = (text) => console.log(`[browser ${((Date.now() - started) / 1000).toFixed(1)}s] ${text}`);
@@ -148,6 +151,13 @@ function check(condition, message) {
   log('ok: ' + message);
 }
 
+// Gives a file to the page's "Load save from disk" input, as choosing it in the dialog would.
+async function upload(b, path) {
+  const { root } = await b.send('DOM.getDocument', {});
+  const { nodeId } = await b.send('DOM.querySelector', { nodeId: root.nodeId, selector: '#file' });
+  await b.send('DOM.setFileInputFiles', { nodeId, files: [path] });
+}
+
 const SAVE_IN_IDB = `new Promise((done) => {
   const open = indexedDB.open('/save');
   open.onerror = () => done(-1);
@@ -215,7 +225,36 @@ async function main() {
   await sleep(1500);
   await b.shot('06-loaded-setup');
 
-  // 6. A window of another shape: the whole 16:9 canvas stays visible, with bars.
+  // 6. Save files from disk: a damaged one is refused and changes nothing, a desktop one is taken.
+  const damaged = join(profile, 'damaged.save');
+  const bytes = Buffer.alloc(SAVE_SIZE, 7);
+  writeFileSync(damaged, bytes);
+  await upload(b, damaged);
+  await b.waitFor('the refusal', 'document.getElementById("message").className === "refused"', 20000);
+  await b.frames(2);
+  check((await b.stage()) === STAGE.FIRST_SETUP &&
+        (await b.eval(`(${SAVE_IN_IDB}).then((n) => n === ${SAVE_SIZE})`)),
+        `a damaged file is refused ("${await b.eval('document.getElementById("message").textContent')}"), the game and its save untouched`);
+  if (desktopSave) {
+    await upload(b, desktopSave);
+    await b.waitFor('the desktop save', 'document.getElementById("message").textContent.startsWith("Loaded")', 20000);
+    await b.frames(3);
+    const stage = await b.stage();
+    check(stage === STAGE.SHOP, `a save written by the desktop build loads in the browser (stage ${stage}, the shop)`);
+    await b.shot('07-desktop-save-loaded');
+    const same = await b.eval(`new Promise((done) => {
+      const open = indexedDB.open('/save');
+      open.onsuccess = () => {
+        const get = open.result.transaction('FILE_DATA').objectStore('FILE_DATA').get('/save/game.save');
+        get.onsuccess = () => done(Array.from(get.result.contents.slice(0, 64)).join(','));
+      };
+    })`);
+    const { readFileSync } = await import('node:fs');
+    check(same === Array.from(readFileSync(desktopSave).subarray(0, 64)).join(','),
+          'the loaded desktop file is the one kept in IndexedDB');
+  }
+
+  // 7. A window of another shape: the whole 16:9 canvas stays visible, with bars.
   await b.send('Emulation.setDeviceMetricsOverride', { width: 1000, height: 1000, deviceScaleFactor: 1, mobile: false });
   await sleep(1500);
   const r = await b.eval(`(() => { const b = document.getElementById('canvas').getBoundingClientRect();
@@ -223,7 +262,7 @@ async function main() {
   check(Math.abs(r[2] / r[3] - 16 / 9) < 0.01 && r[0] >= 0 && r[1] >= 0 && r[0] + r[2] <= r[4] + 0.5 &&
         r[1] + r[3] <= r[5] + 0.5, `a square window shows the whole canvas at 16:9 (${r[2].toFixed(0)} x ${r[3].toFixed(0)})`);
   const { data } = await b.send('Page.captureScreenshot', { format: 'png' });
-  writeFileSync(join(shotDir, '07-square-window.png'), Buffer.from(data, 'base64'));
+  writeFileSync(join(shotDir, '08-square-window.png'), Buffer.from(data, 'base64'));
   check((await b.eval('[Module._kelvo_stage(), document.getElementById("canvas").width]'))[1] === 1920,
         'the canvas keeps its 1920 pixels, so the layout does not change');
 }

@@ -11,5 +11,8 @@ for t in sim_matches_native save_across_builds; do
   echo "[web test] $t passed in $((SECONDS - start)) s"
 done
 start=$SECONDS
-node tests/web/browser.mjs build-web
+scratch="$(mktemp -d)"
+trap 'rm -rf "$scratch"' EXIT
+build/kelvo-savecheck write "$scratch/desktop.save" --keep-references > /dev/null 2>&1
+node tests/web/browser.mjs build-web "$scratch/desktop.save"
 echo "[web test] browser passed in $((SECONDS - start)) s"
