@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds Kelvo for the browser: Debian's emscripten, raylib 6.0 for the web from Debian's source
 # package into deps/web-prefix (once), then the game into build-web/ (index.html, kelvo.js,
-# kelvo.wasm, kelvo.data) and the simulator and save tool for node.
+# kelvo.wasm, kelvo.data), and the simulator, the save tool and the battle step benchmark for node
+# (Google Benchmark, built for the web into the same prefix):
+#   node build-web/kelvo_bench.js --benchmark_filter=StepAllWalking/510
 #   bash scripts/web.sh            install what is missing and build
 #   bash scripts/web.sh --serve    build, then serve build-web/ on http://127.0.0.1:8080/ (PORT=...)
 #   bash scripts/web.sh --test     build, then run the web tests (node and headless Chromium)
@@ -83,12 +85,41 @@ else
   build_web_raylib
 fi
 
-# --- 3. The game ---------------------------------------------------------------------------------
+# --- 3. Google Benchmark for the web (the battle step benchmark under node) ---------------------
+BENCH_RECIPE="benchmark=1.9.1-1 web r1"
+build_web_benchmark() {
+  local bench_dir
+  rm -rf "$DEPS_WORK"
+  log "fetching the Google Benchmark source"
+  init_private_apt
+  fetch_source benchmark "1.9.1-1"
+  bench_dir="$(unpack_source benchmark)"
+  # The source package has no git history to read its version from.
+  log "building Google Benchmark for the web"
+  quiet "$DEPS_WORK/benchmark-configure.log" emcmake cmake -S "$bench_dir" -B "$DEPS_WORK/benchmark-build" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$PREFIX" -DCMAKE_INSTALL_LIBDIR=lib \
+    -DBENCHMARK_ENABLE_TESTING=OFF -DBENCHMARK_ENABLE_GTEST_TESTS=OFF -DBENCHMARK_ENABLE_WERROR=OFF \
+    -DBENCHMARK_ENABLE_LIBPFM=OFF -DGIT_VERSION=v0.0.0
+  quiet "$DEPS_WORK/benchmark-build.log" cmake --build "$DEPS_WORK/benchmark-build" -j"$JOBS"
+  quiet "$DEPS_WORK/benchmark-install.log" cmake --install "$DEPS_WORK/benchmark-build"
+  echo "$BENCH_RECIPE" > "$PREFIX/.kelvo-benchmark"
+  rm -rf "$DEPS_WORK"
+  log "Google Benchmark for the web installed in deps/web-prefix"
+}
+
+if [ -f "$PREFIX/.kelvo-benchmark" ] && [ "$(head -n1 "$PREFIX/.kelvo-benchmark")" = "$BENCH_RECIPE" ] \
+   && [ -f "$PREFIX/lib/libbenchmark.a" ]; then
+  log "Google Benchmark for the web present in deps/web-prefix"
+else
+  build_web_benchmark
+fi
+
+# --- 4. The game ---------------------------------------------------------------------------------
 if [ ! -f build-web/CMakeCache.txt ]; then
   emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release > /dev/null
 fi
 log "building the web targets"
-cmake --build build-web -j"$JOBS" --target kelvo kelvo-sim kelvo-savecheck
+cmake --build build-web -j"$JOBS" --target kelvo kelvo-sim kelvo-savecheck kelvo_bench
 log "built build-web/index.html, kelvo.js, kelvo.wasm, kelvo.data"
 
 case "$MODE" in
