@@ -19,9 +19,7 @@ export NODE_PATH=/usr/share/nodejs
 
 PREFIX="$ROOT/deps/web-prefix"
 DEPS_WORK="$ROOT/deps/web-build"
-# Bump when the way raylib is fetched or configured for the web changes, so the prefix is rebuilt.
-DEPS_RECIPE="raylib=6.0+ds-2 web jpg fp-contract-off glfw-shim r1"
-RAYLIB_SRC_VERSION="6.0+ds-2"
+# The recipes below: bump one when the way its library is fetched or configured changes.
 JOBS=2
 
 SUDO=""
@@ -57,64 +55,49 @@ if [ "${#MISSING[@]}" -gt 0 ]; then
   $SUDO apt-get install -y -q "${MISSING[@]}"
 fi
 
-# --- 2. raylib for the web -----------------------------------------------------------------------
-build_web_raylib() {
-  local raylib_dir
-  rm -rf "$DEPS_WORK" "$PREFIX"
-  log "fetching the raylib source"
-  init_private_apt
-  fetch_source raylib "$RAYLIB_SRC_VERSION"
-  raylib_dir="$(unpack_source raylib)"
-  # JPG on as on the desktop; no fused multiply-adds; the GLFW shim for emscripten's GLFW.
-  log "building raylib for the web"
-  quiet "$DEPS_WORK/raylib-configure.log" emcmake cmake -S "$raylib_dir" -B "$DEPS_WORK/raylib-build" \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$PREFIX" -DCMAKE_INSTALL_LIBDIR=lib \
-    -DBUILD_SHARED_LIBS=OFF -DBUILD_EXAMPLES=OFF -DPLATFORM=Web \
-    -DCMAKE_C_FLAGS="-DSUPPORT_FILEFORMAT_JPG=1 -ffp-contract=off -include $ROOT/web/glfw_shim.h"
-  quiet "$DEPS_WORK/raylib-build.log" cmake --build "$DEPS_WORK/raylib-build" -j"$JOBS"
-  quiet "$DEPS_WORK/raylib-install.log" cmake --install "$DEPS_WORK/raylib-build"
-  echo "$DEPS_RECIPE" > "$PREFIX/.kelvo-deps"
-  rm -rf "$DEPS_WORK"
-  log "raylib for the web installed in deps/web-prefix"
-}
-
-if [ -f "$PREFIX/.kelvo-deps" ] && [ "$(head -n1 "$PREFIX/.kelvo-deps")" = "$DEPS_RECIPE" ] \
-   && [ -f "$PREFIX/lib/libraylib.a" ]; then
-  log "raylib for the web present in deps/web-prefix"
-else
-  build_web_raylib
-fi
-
-# --- 3. Google Benchmark for the web (the battle step benchmark under node) ---------------------
+# --- 2. raylib and Google Benchmark for the web, from Debian's source packages --------------------
+RAYLIB_RECIPE="raylib=6.0+ds-2 web jpg fp-contract-off glfw-shim r1"
 BENCH_RECIPE="benchmark=1.9.1-1 web r1"
-build_web_benchmark() {
-  local bench_dir
+
+# Builds Debian source package $1 (version $2, else the newest) for the web with the CMake options
+# that follow $5 and installs it into $PREFIX, unless the stamp file $3 there already records recipe
+# $4 and the library $5 is installed.
+web_dependency() {
+  local pkg="$1" version="$2" stamp="$PREFIX/$3" recipe="$4" lib="$PREFIX/lib/$5" dir
+  shift 5
+  if [ -f "$stamp" ] && [ "$(head -n1 "$stamp")" = "$recipe" ] && [ -f "$lib" ]; then
+    log "$pkg for the web present in deps/web-prefix"
+    return
+  fi
   rm -rf "$DEPS_WORK"
-  log "fetching the Google Benchmark source"
+  log "fetching the $pkg source"
   init_private_apt
-  fetch_source benchmark "1.9.1-1"
-  bench_dir="$(unpack_source benchmark)"
-  # The source package has no git history to read its version from.
-  log "building Google Benchmark for the web"
-  quiet "$DEPS_WORK/benchmark-configure.log" emcmake cmake -S "$bench_dir" -B "$DEPS_WORK/benchmark-build" \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$PREFIX" -DCMAKE_INSTALL_LIBDIR=lib \
-    -DBENCHMARK_ENABLE_TESTING=OFF -DBENCHMARK_ENABLE_GTEST_TESTS=OFF -DBENCHMARK_ENABLE_WERROR=OFF \
-    -DBENCHMARK_ENABLE_LIBPFM=OFF -DGIT_VERSION=v0.0.0
-  quiet "$DEPS_WORK/benchmark-build.log" cmake --build "$DEPS_WORK/benchmark-build" -j"$JOBS"
-  quiet "$DEPS_WORK/benchmark-install.log" cmake --install "$DEPS_WORK/benchmark-build"
-  echo "$BENCH_RECIPE" > "$PREFIX/.kelvo-benchmark"
+  fetch_source "$pkg" "$version"
+  dir="$(unpack_source "$pkg")"
+  log "building $pkg for the web"
+  quiet "$DEPS_WORK/$pkg-configure.log" emcmake cmake -S "$dir" -B "$DEPS_WORK/$pkg-build" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$PREFIX" -DCMAKE_INSTALL_LIBDIR=lib "$@"
+  quiet "$DEPS_WORK/$pkg-build.log" cmake --build "$DEPS_WORK/$pkg-build" -j"$JOBS"
+  quiet "$DEPS_WORK/$pkg-install.log" cmake --install "$DEPS_WORK/$pkg-build"
+  echo "$recipe" > "$stamp"
   rm -rf "$DEPS_WORK"
-  log "Google Benchmark for the web installed in deps/web-prefix"
+  log "$pkg for the web installed in deps/web-prefix"
 }
 
-if [ -f "$PREFIX/.kelvo-benchmark" ] && [ "$(head -n1 "$PREFIX/.kelvo-benchmark")" = "$BENCH_RECIPE" ] \
-   && [ -f "$PREFIX/lib/libbenchmark.a" ]; then
-  log "Google Benchmark for the web present in deps/web-prefix"
-else
-  build_web_benchmark
+# A new raylib recipe starts the prefix afresh.
+if [ ! -f "$PREFIX/.kelvo-deps" ] || [ "$(head -n1 "$PREFIX/.kelvo-deps")" != "$RAYLIB_RECIPE" ]; then
+  rm -rf "$PREFIX"
 fi
+# JPG on as on the desktop; no fused multiply-adds; the GLFW shim for emscripten's GLFW.
+web_dependency raylib "6.0+ds-2" .kelvo-deps "$RAYLIB_RECIPE" libraylib.a -DBUILD_SHARED_LIBS=OFF \
+  -DBUILD_EXAMPLES=OFF -DPLATFORM=Web \
+  -DCMAKE_C_FLAGS="-DSUPPORT_FILEFORMAT_JPG=1 -ffp-contract=off -include $ROOT/web/glfw_shim.h"
+# The source package has no git history to read its version from.
+web_dependency benchmark "1.9.1-1" .kelvo-benchmark "$BENCH_RECIPE" libbenchmark.a \
+  -DBENCHMARK_ENABLE_TESTING=OFF -DBENCHMARK_ENABLE_GTEST_TESTS=OFF -DBENCHMARK_ENABLE_WERROR=OFF \
+  -DBENCHMARK_ENABLE_LIBPFM=OFF -DGIT_VERSION=v0.0.0
 
-# --- 4. The game ---------------------------------------------------------------------------------
+# --- 3. The game ---------------------------------------------------------------------------------
 if [ ! -f build-web/CMakeCache.txt ]; then
   emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release > /dev/null
 fi
