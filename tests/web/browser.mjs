@@ -183,7 +183,9 @@ async function main() {
   const t0 = Date.now();
   await b.send('Page.navigate', { url });
   await b.waitFor('the title', 'window.kelvoReady === true', 120000);
-  log(`time to the title: ${((Date.now() - t0) / 1000).toFixed(1)} s`);
+  const [dataMs, titleMs] = await b.eval('[window.kelvoDataReadyMs, window.kelvoTitleMs]');
+  log(`time to the title: ${((Date.now() - t0) / 1000).toFixed(1)} s (page clock: data in at ` +
+      `${(dataMs / 1000).toFixed(1)} s, first title frame at ${(titleMs / 1000).toFixed(1)} s)`);
   await sleep(1500);
   check((await b.stage()) === STAGE.TITLE, 'the game opens on the title');
   const title = await b.shot('01-title');
