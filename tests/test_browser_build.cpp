@@ -18,6 +18,9 @@ struct RateCase {
     double jitter_ms;  // each callback arrives this much late on every other call
 };
 
+// Names the case in failure messages.
+void PrintTo(const RateCase& c, std::ostream* os) { *os << c.name; }
+
 class FramePacing : public ::testing::TestWithParam<RateCase> {};
 
 // Over ten seconds of display callbacks the game runs 600 frames, give or take one, whatever the

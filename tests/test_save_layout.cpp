@@ -55,6 +55,9 @@ struct StateCase {
     int steps; // < 0: a new game at the title; else steps after the first references in flight
 };
 
+// Names the case in failure messages.
+void PrintTo(const StateCase& c, std::ostream* os) { *os << c.name; }
+
 class SaveLayoutStates : public ::testing::TestWithParam<StateCase> {};
 
 // With 8-byte pointers the file's layout is the record's, so the conversion must reproduce memory

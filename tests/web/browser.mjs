@@ -190,6 +190,8 @@ async function main() {
   check((await b.stage()) === STAGE.TITLE, 'the game opens on the title');
   const title = await b.shot('01-title');
   check(title.mean > 0.08 && title.colours > 200, 'the title is drawn (not a black canvas)');
+  check(await b.eval("typeof window.miniaudio === 'object' && typeof window.miniaudio.unlock === 'function'"),
+        'the audio library offers the unlock that the page calls on the first key');
 
   // 2. SPACE: the intro, then slide by slide to the army setup.
   await b.press(' ', 'Space', 32);
