@@ -21,6 +21,8 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
 log() { echo "[setup ${SECONDS}s] $*"; }
 warn() { echo "[setup] WARNING: $*" >&2; }
+# shellcheck source=scripts/deps.sh
+source "$ROOT/scripts/deps.sh"
 
 # One set-up at a time: a second run waits here instead of building into the same folders.
 mkdir -p "$ROOT/deps"
@@ -58,75 +60,11 @@ fi
 
 # --- 2. GLFW and raylib from Debian source packages ----------------------------------------------
 
-# Prints the URI of the machine's main Debian archive (not the security one), from its apt sources.
-debian_archive_uri() {
-  local uri=""
-  local f
-  for f in /etc/apt/sources.list.d/*.sources; do
-    [ -f "$f" ] || continue
-    uri="$(awk 'tolower($1)=="uris:" { for (i = 2; i <= NF; i++) if ($i !~ /security/) { print $i; exit } }' "$f")"
-    [ -n "$uri" ] && break
-  done
-  if [ -z "$uri" ] && [ -f /etc/apt/sources.list ]; then
-    uri="$(awk '$1=="deb" { for (i = 2; i <= NF; i++) if ($i ~ /^[a-z+]+:\/\//) { if ($i !~ /security/) print $i; break } }' \
-      /etc/apt/sources.list | head -n1)"
-  fi
-  [ -n "$uri" ] || { echo "[setup] no Debian archive found in the machine's apt sources" >&2; return 1; }
-  echo "${uri%/}"
-}
-
-# Runs apt-get with a private configuration under $DEPS_WORK/apt, leaving the machine's own apt alone.
-private_apt() {
-  local a="$DEPS_WORK/apt"
-  apt-get -q \
-    -o Dir::Etc::sourcelist="$a/sources.list" -o Dir::Etc::sourceparts=- \
-    -o Dir::State::Lists="$a/lists" -o Dir::Cache="$a/cache" \
-    -o APT::Sandbox::User=root "$@"
-}
-
-# Downloads the source package $1, version $2 if the archive still has it, else the newest one.
-fetch_source() {
-  local pkg="$1" version="$2"
-  cd "$DEPS_WORK/src"
-  if ! private_apt source --download-only "$pkg=$version" > "$DEPS_WORK/fetch-$pkg.log" 2>&1; then
-    warn "$pkg $version is no longer in the archive; using the newest $pkg source instead"
-    quiet "$DEPS_WORK/fetch-$pkg.log" private_apt source --download-only "$pkg"
-  fi
-  cd "$ROOT"
-}
-
-# Unpacks the downloaded source package $1 and prints the directory it went to.
-unpack_source() {
-  local pkg="$1" dsc dir
-  dsc="$(ls -t "$DEPS_WORK/src/${pkg}_"*.dsc | head -n1)"
-  dir="$DEPS_WORK/src/$pkg"
-  rm -rf "$dir"
-  dpkg-source --no-check -x "$dsc" "$dir" >&2
-  echo "$dir"
-}
-
-# Runs a command with its output in log file $1; on failure shows the end of the log and stops.
-quiet() {
-  local logfile="$1"; shift
-  if ! "$@" > "$logfile" 2>&1; then
-    tail -n 40 "$logfile" >&2
-    echo "[setup] failed: $* (full log: $logfile)" >&2
-    exit 1
-  fi
-}
-
 build_deps() {
-  local uri glfw_dir raylib_dir
-  uri="$(debian_archive_uri)"
+  local glfw_dir raylib_dir
   rm -rf "$DEPS_WORK" "$PREFIX"
-  mkdir -p "$DEPS_WORK/apt/lists/partial" "$DEPS_WORK/apt/cache/archives/partial" "$DEPS_WORK/src"
-  {
-    echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $uri sid main"
-    echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $uri trixie main"
-  } > "$DEPS_WORK/apt/sources.list"
-
   log "fetching glfw3 and raylib sources"
-  quiet "$DEPS_WORK/apt-update.log" private_apt update
+  init_private_apt
   fetch_source glfw3 "$GLFW_SRC_VERSION"
   fetch_source raylib "$RAYLIB_SRC_VERSION"
   glfw_dir="$(unpack_source glfw3)"

@@ -28,12 +28,17 @@ struct Projectile {
     uint8_t pad1[4];
 };
 
+#if UINTPTR_MAX == UINT64_MAX
 static_assert(sizeof(Projectile) == 56, "Projectile size");
 static_assert(offsetof(Projectile, pos) == 0 && offsetof(Projectile, speed) == 8 && offsetof(Projectile, dmg) == 12 &&
                   offsetof(Projectile, source) == 24 && offsetof(Projectile, target) == 32 &&
                   offsetof(Projectile, radius) == 40 && offsetof(Projectile, splash_radius) == 44 &&
                   offsetof(Projectile, color) == 48,
               "Projectile layout");
+#else
+static_assert(sizeof(Projectile) == 48 && offsetof(Projectile, source) == 24 && offsetof(Projectile, radius) == 32,
+              "Projectile layout with 4-byte pointers");
+#endif
 
 // A blast that has already done its damage; drawn for 0.4 s, then retired by its drawing.
 struct Explosion {

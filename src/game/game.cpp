@@ -71,11 +71,18 @@ static void load_assets() {
 // font, sounds and the windowless start-up state; the pictures upload over the next frames.
 void init_game() {
     start_loading(monotonic_ns());
+#ifdef __EMSCRIPTEN__
+    // In a browser: a canvas of the game's own 16:9 size that the page scales (a browser window
+    // gives no screen size); the page paces the frames, so raylib does not wait.
+    SetConfigFlags(FLAG_MSAA_4X_HINT);
+    InitWindow(1920, 1080, "Kelvo");
+#else
     SetConfigFlags(FLAG_WINDOW_RESIZABLE | FLAG_WINDOW_UNDECORATED | FLAG_MSAA_4X_HINT | FLAG_VSYNC_HINT |
                    FLAG_WINDOW_ALWAYS_RUN);
     InitWindow(GetScreenWidth(), GetScreenHeight(), "Kelvo");
-    note_window_open();
     SetTargetFPS(60);
+#endif
+    note_window_open();
     SetExitKey(0);
     update_ui();
     update_bg_color();

@@ -146,9 +146,10 @@ struct Game {
     bool normal_mode;                     // false "Easy Mode", true "Normal Mode"
 };
 
-constexpr size_t SHOP_BLOCK_SIZE = 18064;
-static_assert(offsetof(Game, shop_selected_unit) + sizeof(Unit*) - offsetof(Game, shop_offers) == SHOP_BLOCK_SIZE,
-              "shop block is one 18,064-byte piece");
+// Bytes of the shop block in the game record (18,064 in the save file's layout).
+constexpr size_t SHOP_BLOCK_SIZE = offsetof(Game, shop_selected_unit) + sizeof(Unit*) - offsetof(Game, shop_offers);
+#if KELVO_FILE_LAYOUT
+static_assert(SHOP_BLOCK_SIZE == 18064, "shop block is one 18,064-byte piece");
 static_assert(offsetof(Game, shop_choice) - offsetof(Game, shop_offers) == 17760 &&
                   offsetof(Game, shop_shown_unit) - offsetof(Game, shop_offers) == 17768 &&
                   offsetof(Game, shop_rolled_name) - offsetof(Game, shop_offers) == 17776 &&
@@ -158,6 +159,11 @@ static_assert(offsetof(Game, shop_choice) - offsetof(Game, shop_offers) == 17760
                   offsetof(Game, shop_max_purchases) - offsetof(Game, shop_offers) == 18048 &&
                   offsetof(Game, shop_selected_unit) - offsetof(Game, shop_offers) == 18056,
               "shop block layout");
+#else
+static_assert(SHOP_BLOCK_SIZE == 17948 && offsetof(Game, shop_choice) - offsetof(Game, shop_offers) == 17664 &&
+                  offsetof(Game, shop_rolled_detail) - offsetof(Game, shop_offers) == 17676,
+              "shop block with 4-byte pointers");
+#endif
 
 extern Game game;
 
@@ -169,6 +175,9 @@ extern const char* save_game_path;
 
 // Puts the record back to its state before start-up: all zero but the static initial values.
 void reset_game();
+
+// Starts over at the title screen as start-up leaves it, keeping every loaded asset.
+void restart_at_title();
 
 // Reads CLOCK_MONOTONIC as nanoseconds.
 uint64_t monotonic_ns();

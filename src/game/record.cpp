@@ -20,6 +20,17 @@ void reset_game() {
     game.sim_speed = 1;
 }
 
+// Starts over at the title screen as start-up leaves it, keeping the loaded assets (the fields from
+// backgrounds to music): the browser's "Quit", where a page cannot close its window.
+void restart_at_title() {
+    const size_t assets_at = offsetof(Game, backgrounds);
+    static unsigned char assets[offsetof(Game, warning_text) - offsetof(Game, backgrounds)];
+    memcpy(assets, (const unsigned char*)&game + assets_at, sizeof assets);
+    reset_game();
+    memcpy((unsigned char*)&game + assets_at, assets, sizeof assets);
+    init_game_state();
+}
+
 // The monotonic clock in nanoseconds: seconds * 1,000,000,000 + nanoseconds.
 uint64_t monotonic_ns() {
     timespec ts;

@@ -8,39 +8,17 @@
 #include <initializer_list>
 #include <unistd.h>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include "game/game.h"
+#include "game/save_layout.h"
 #include "game/stages.h"
 #include "players/economy.h"
 #include "units/lineage.h"
 
-// The shop block as it lies in the game record and in the file.
-struct ShopBlock {
-    Unit offers[SHOP_OFFERS];
-    int32_t choice;
-    Unit* shown_unit;
-    const char* rolled_name;
-    char rolled_detail[SHOP_DETAIL_SIZE];
-    int32_t action;
-    int32_t purchases;
-    int32_t max_purchases;
-    Unit* selected_unit;
-};
-
-static_assert(sizeof(ShopBlock) == SHOP_BLOCK_SIZE, "shop block size");
-static_assert(offsetof(ShopBlock, choice) == offsetof(Game, shop_choice) - offsetof(Game, shop_offers) &&
-                  offsetof(ShopBlock, shown_unit) == offsetof(Game, shop_shown_unit) - offsetof(Game, shop_offers) &&
-                  offsetof(ShopBlock, rolled_name) == offsetof(Game, shop_rolled_name) - offsetof(Game, shop_offers) &&
-                  offsetof(ShopBlock, rolled_detail) ==
-                      offsetof(Game, shop_rolled_detail) - offsetof(Game, shop_offers) &&
-                  offsetof(ShopBlock, action) == offsetof(Game, shop_action) - offsetof(Game, shop_offers) &&
-                  offsetof(ShopBlock, purchases) == offsetof(Game, shop_purchases) - offsetof(Game, shop_offers) &&
-                  offsetof(ShopBlock, max_purchases) ==
-                      offsetof(Game, shop_max_purchases) - offsetof(Game, shop_offers) &&
-                  offsetof(ShopBlock, selected_unit) ==
-                      offsetof(Game, shop_selected_unit) - offsetof(Game, shop_offers),
-              "shop block mirrors the game record");
-
-// The whole file, byte for byte.
+// The whole file's content as records of this build.
 struct SaveImage {
     int32_t battle_results[MAX_BATTLES];
     int32_t battles;
@@ -50,11 +28,18 @@ struct SaveImage {
     Player computer;
 };
 
+#if KELVO_FILE_LAYOUT
 static_assert(sizeof(SaveImage) == SAVE_FILE_SIZE, "save file size");
 static_assert(offsetof(SaveImage, battles) == 8192 && offsetof(SaveImage, stage) == 8196 &&
                   offsetof(SaveImage, shop) == 8200 && offsetof(SaveImage, player) == 26264 &&
                   offsetof(SaveImage, computer) == 1041040,
               "save file layout");
+#endif
+static_assert(FILE_SIZE == SAVE_FILE_SIZE && FILE_BATTLES_AT == sizeof(int32_t) * MAX_BATTLES,
+              "save file blocks");
+
+// The file's bytes, written and read in one piece.
+static uint8_t file_bytes[FILE_SIZE];
 
 // The file being loaded. The game record is touched only once the whole image has been accepted.
 static SaveImage image;
@@ -67,8 +52,15 @@ static const float FIGURE_LIMIT = 1e8f;
 static const int32_t ARMOR_LIMIT = 20000000;
 static const float MIN_INTERVAL_MS = 1e-5f;
 
-// Appends one block to the file; false when it was not written whole.
-static bool write_block(FILE* f, const void* data, size_t size) { return fwrite(data, 1, size, f) == size; }
+// Converts the saved parts of the game record into the file's layout in file_bytes.
+static void pack_game() {
+    memcpy(file_bytes, game.battle_results, sizeof game.battle_results);
+    memcpy(file_bytes + FILE_BATTLES_AT, &game.battles, sizeof game.battles);
+    memcpy(file_bytes + FILE_STAGE_AT, &game.stage, sizeof game.stage);
+    pack_shop(*(const ShopBlock*)(const void*)&game.shop_offers, file_bytes + FILE_SHOP_AT);
+    pack_player(game.player, file_bytes + FILE_PLAYER_AT);
+    pack_player(game.computer, file_bytes + FILE_COMPUTER_AT);
+}
 
 // Writes the image into "<path>.tmp" beside the save file and renames it over the old one, so a
 // failure at any point leaves the previous save as it was.
@@ -80,11 +72,8 @@ void save_game() {
         fputs("Cannot open save file", stderr);
         return;
     }
-    bool ok = write_block(f, game.battle_results, sizeof game.battle_results) &&
-              write_block(f, &game.battles, sizeof game.battles) && write_block(f, &game.stage, sizeof game.stage) &&
-              write_block(f, &game.shop_offers, SHOP_BLOCK_SIZE) &&
-              write_block(f, &game.player, sizeof game.player) &&
-              write_block(f, &game.computer, sizeof game.computer);
+    pack_game();
+    bool ok = fwrite(file_bytes, 1, sizeof file_bytes, f) == sizeof file_bytes;
     ok = fflush(f) == 0 && ok;
     ok = fsync(fileno(f)) == 0 && ok;
     ok = fclose(f) == 0 && ok;
@@ -95,6 +84,12 @@ void save_game() {
         return;
     }
     lineage_save(); // the family tree goes beside the save, written at the same moments
+#ifdef __EMSCRIPTEN__
+    // The browser page copies the file into its lasting storage (IndexedDB) when told.
+    EM_ASM({
+        if (Module.kelvoSaveWritten) Module.kelvoSaveWritten();
+    });
+#endif
 }
 
 // True when lo <= v <= hi.
@@ -275,19 +270,28 @@ void load_player(Player& p) {
 
 // Reads the whole file into a buffer and takes it only when it is whole and sound; then no
 // reference read from it is ever followed, and a battle about to begin is prepared afresh.
-void load_game() {
+// False, with the game untouched, when the file cannot be read or is refused.
+bool load_game() {
     FILE* f = fopen(save_game_path, "rb");
     if (!f) {
         fputs("Cannot open save file", stderr);
-        return;
+        return false;
     }
-    size_t got = fread(&image, 1, sizeof image, f);
-    bool whole = got == sizeof image && fgetc(f) == EOF && !ferror(f);
+    size_t got = fread(file_bytes, 1, sizeof file_bytes, f);
+    bool whole = got == sizeof file_bytes && fgetc(f) == EOF && !ferror(f);
     fclose(f);
+    if (whole) {
+        memcpy(image.battle_results, file_bytes, sizeof image.battle_results);
+        memcpy(&image.battles, file_bytes + FILE_BATTLES_AT, sizeof image.battles);
+        memcpy(&image.stage, file_bytes + FILE_STAGE_AT, sizeof image.stage);
+        unpack_shop(file_bytes + FILE_SHOP_AT, image.shop);
+        unpack_player(file_bytes + FILE_PLAYER_AT, image.player);
+        unpack_player(file_bytes + FILE_COMPUTER_AT, image.computer);
+    }
     const char* fault = whole ? image_fault() : "size";
     if (fault) {
         fprintf(stderr, "Save file is damaged (%s)\n", fault);
-        return;
+        return false;
     }
 
     repair_shop(image.shop);
@@ -320,4 +324,5 @@ void load_game() {
     // A battle about to begin starts from a fresh preparation, without applying the unlocks again.
     if (game.stage == STAGE_SETUP || game.stage == STAGE_FIRST_SETUP) prepare_battle(true);
     lineage_load(); // its own file; a missing or foreign one restarts the tree, never the game
+    return true;
 }

@@ -6,5 +6,5 @@
 constexpr long SAVE_FILE_SIZE = 2055816;
 
 void save_game();
-void load_game();
+bool load_game();  // false when the file was not taken (the game is untouched)
 void load_player(Player& p);

@@ -53,6 +53,7 @@ struct Player {
     uint8_t pad2[4];
 };
 
+#if KELVO_FILE_LAYOUT
 static_assert(sizeof(Player) == 1014776, "Player size");
 static_assert(offsetof(Player, name) == 0 && offsetof(Player, color) == 128 && offsetof(Player, money) == 132 &&
                   offsetof(Player, income) == 136 && offsetof(Player, total_income) == 140 &&
@@ -70,6 +71,10 @@ static_assert(offsetof(Player, nbanned) == 17968 && offsetof(Player, nsaved) == 
                   offsetof(Player, first_army_unit) == 900076 && offsetof(Player, projectiles) == 900080 &&
                   offsetof(Player, nprojectiles) == 1014768,
               "Player layout: pools");
+#else
+static_assert(sizeof(Player) == 993512 && offsetof(Player, enemy) == 176 && offsetof(Player, parents) == 192,
+              "Player layout with 4-byte pointers");
+#endif
 
 // Result of find_spot: a free army cell, {false, 0, 0} when none.
 struct Spot {

@@ -228,7 +228,11 @@ void draw_volume_controls() {
     }
     Vector2 quit_pos{v.quit.x, v.quit.y};
     if (draw_button("Quit", quit_pos, v.cfg, game.ui_mouse, pressed)) {
+#ifdef __EMSCRIPTEN__
+        restart_at_title(); // a page cannot close its window; the game was saved at its last screen
+#else
         CloseWindow();
         exit(0);
+#endif
     }
 }

@@ -15,6 +15,7 @@ struct Note {
     uint64_t start_time;  // game clock when added; add_note stamps it
 };
 
-static_assert(sizeof(Note) == 40, "Note size");
+// (32 with 4-byte pointers: the text pointer is followed by no padding there.)
+static_assert(sizeof(Note) == (sizeof(void*) == 8 ? 40 : 32), "Note size");
 
 enum { MAX_NOTES = 1024 };

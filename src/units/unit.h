@@ -127,6 +127,7 @@ struct Unit {
     Player* owner;
 };
 
+// Spell and Effect hold no pointer-sized padding, so they lie alike in every build.
 static_assert(sizeof(Spell) == 56, "Spell size");
 static_assert(offsetof(Spell, type) == 0 && offsetof(Spell, target_kind) == 4 && offsetof(Spell, power) == 8 &&
                   offsetof(Spell, power2) == 12 && offsetof(Spell, duration_ms) == 16 &&
@@ -138,6 +139,14 @@ static_assert(sizeof(Effect) == 88, "Effect size");
 static_assert(offsetof(Effect, spell) == 0 && offsetof(Effect, bearer) == 56 && offsetof(Effect, start_time) == 64 &&
                   offsetof(Effect, last_tick) == 72 && offsetof(Effect, absorbed) == 80,
               "Effect layout");
+// The unit's layout with 8-byte pointers is the save file's. A build with 4-byte pointers (the web
+// build) has a smaller record, converted to and from the file's layout by game/save_layout.cpp.
+#if UINTPTR_MAX == UINT64_MAX
+#define KELVO_FILE_LAYOUT 1
+#else
+#define KELVO_FILE_LAYOUT 0
+#endif
+#if KELVO_FILE_LAYOUT
 static_assert(sizeof(Unit) == 1480, "Unit size");
 static_assert(offsetof(Unit, id) == 0 && offsetof(Unit, name) == 4 && offsetof(Unit, tier) == 132 &&
                   offsetof(Unit, cost) == 136 && offsetof(Unit, pos) == 140 && offsetof(Unit, push) == 148 &&
@@ -160,6 +169,11 @@ static_assert(offsetof(Unit, effects) == 248 && offsetof(Unit, spells) == 1216 &
                   offsetof(Unit, last_healed_time) == 1456 && offsetof(Unit, last_dispelled_time) == 1464 &&
                   offsetof(Unit, owner) == 1472,
               "Unit layout: slots and references");
+#else
+static_assert(sizeof(void*) == 4 && sizeof(Unit) == 1472 && offsetof(Unit, cast_target) == 1384 &&
+                  offsetof(Unit, last_attack_time) == 1400 && offsetof(Unit, owner) == 1464,
+              "Unit layout with 4-byte pointers");
+#endif
 
 // Display name and the lowest unit tier at which generation may give the spell.
 struct SpellInfo {
