@@ -1,9 +1,15 @@
-// Finding the game's folder for the benchmarks that open a window and load the assets.
+// Finding the game's folder, and the display, for the benchmarks that open a window and load the assets.
 #pragma once
 
+#include <cstdlib>
 #include <string>
 
+#include <benchmark/benchmark.h>
+
 #include <unistd.h>
+
+#include "game/loader.h"
+#include "raylib.h"
 
 namespace bench_folder {
 
@@ -21,6 +27,29 @@ inline bool enter_game_folder() {
         }
     }
     return false;
+}
+
+// Skips the benchmark unless a display and the assets are there, then moves into the game's folder
+// and quiets raylib's log; true when the benchmark may open the game's window.
+inline bool can_open_game(benchmark::State& state) {
+    const char* display = getenv("DISPLAY");
+    if (!display || !*display) {
+        state.SkipWithError("no DISPLAY: run under xvfb-run");
+        return false;
+    }
+    if (!enter_game_folder()) {
+        state.SkipWithError("no assets folder found");
+        return false;
+    }
+    SetTraceLogLevel(LOG_WARNING);
+    return true;
+}
+
+// Closes what init_game opened: the picture decoders (joined), the audio device and the window.
+inline void close_game() {
+    stop_loading();
+    CloseAudioDevice();
+    CloseWindow();
 }
 
 } // namespace bench_folder

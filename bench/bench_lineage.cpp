@@ -32,19 +32,12 @@ void full_tree() {
 // The game started in its window, frames unthrottled, with the full trees; false (the benchmark
 // skipped) without a display or the assets.
 bool start_game_with_tree(benchmark::State& state) {
-    const char* display = getenv("DISPLAY");
-    if (!display || !*display) {
-        state.SkipWithError("no DISPLAY: run under xvfb-run");
-        return false;
-    }
-    if (!bench_folder::enter_game_folder()) {
-        state.SkipWithError("no assets folder found");
-        return false;
-    }
-    SetTraceLogLevel(LOG_WARNING);
+    if (!bench_folder::can_open_game(state)) return false;
     reset_game();
     init_game();
     SetTargetFPS(0); // frames as fast as they can be drawn
+    // The sprites must be on the card faces before a frame is timed.
+    while (!stage_pictures_ready(STAGE_MUTATION)) pump_loading(STAGE_MUTATION);
     full_tree();
     return true;
 }
@@ -69,8 +62,7 @@ void BM_LineageScreenFrame(benchmark::State& state) {
         EndDrawing();
     }
     close_lineage_screen();
-    CloseAudioDevice();
-    CloseWindow();
+    bench_folder::close_game();
 }
 BENCHMARK(BM_LineageScreenFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
@@ -82,8 +74,7 @@ void BM_MutationScreenFrame(benchmark::State& state) {
         do_mutation_stage();
         EndDrawing();
     }
-    CloseAudioDevice();
-    CloseWindow();
+    bench_folder::close_game();
 }
 BENCHMARK(BM_MutationScreenFrame)->Unit(benchmark::kMicrosecond)->UseRealTime();
 

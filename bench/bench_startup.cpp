@@ -20,21 +20,6 @@ namespace {
 // Milliseconds from the start of start-up to a moment of it; 0 when the moment was not reached.
 double ms_since_start(uint64_t at) { return at ? (double)(at - load_times().start) * 1e-6 : 0.0; }
 
-// Skips the benchmark unless a display and the assets are there; true when it may run.
-bool can_start(benchmark::State& state) {
-    const char* display = getenv("DISPLAY");
-    if (!display || !*display) {
-        state.SkipWithError("no DISPLAY: run under xvfb-run");
-        return false;
-    }
-    if (!bench_folder::enter_game_folder()) {
-        state.SkipWithError("no assets folder found");
-        return false;
-    }
-    SetTraceLogLevel(LOG_WARNING);
-    return true;
-}
-
 // Runs frames until one is not the loading bar (or `limit` frames); the number of frames run.
 int run_frames_while_loading(int limit) {
     int frames = 0;
@@ -45,16 +30,9 @@ int run_frames_while_loading(int limit) {
     return frames;
 }
 
-// Closes what init_game opened.
-void close_game() {
-    stop_loading();
-    CloseAudioDevice();
-    CloseWindow();
-}
-
 // init_game and the frames up to the first that draws the title, once per repetition.
 void BM_StartupToFirstTitleFrame(benchmark::State& state) {
-    if (!can_start(state)) return;
+    if (!bench_folder::can_open_game(state)) return;
     for (auto _ : state) {
         reset_game();
         auto start = std::chrono::steady_clock::now();
@@ -64,7 +42,7 @@ void BM_StartupToFirstTitleFrame(benchmark::State& state) {
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
         if (game.stage != STAGE_TITLE || loading_frame_shown()) state.SkipWithError("the title was never drawn");
         state.counters["loading_frames"] = frames - 1;
-        close_game();
+        bench_folder::close_game();
     }
 }
 BENCHMARK(BM_StartupToFirstTitleFrame)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -76,7 +54,7 @@ BENCHMARK(BM_StartupToFirstTitleFrame)->Iterations(1)->UseManualTime()->Unit(ben
 // (worker threads), upload = uploading summed (main thread), worst_upload = the longest upload,
 // which is the longest stall of a frame.
 void BM_StartupBreakdown(benchmark::State& state) {
-    if (!can_start(state)) return;
+    if (!bench_folder::can_open_game(state)) return;
     for (auto _ : state) {
         reset_game();
         auto start = std::chrono::steady_clock::now();
@@ -96,7 +74,7 @@ void BM_StartupBreakdown(benchmark::State& state) {
         state.counters["decode"] = (double)t.decode_ns * 1e-6;
         state.counters["upload"] = (double)t.upload_ns * 1e-6;
         state.counters["worst_upload"] = (double)t.biggest_upload_ns * 1e-6;
-        close_game();
+        bench_folder::close_game();
     }
 }
 BENCHMARK(BM_StartupBreakdown)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

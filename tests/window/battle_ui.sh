@@ -8,12 +8,6 @@
 # and of a battle go to the build folder's screenshots/ (KELVO_SHOTS=docs/screenshots: the docs).
 set -euo pipefail
 
-BIN="${KELVO_BIN:?KELVO_BIN must name the game binary}"
-BIN="$(cd "$(dirname "$BIN")" && pwd)/$(basename "$BIN")"
-ROOT="$(pwd)"
-SHOTS="${KELVO_SHOTS:-$(dirname "$BIN")/screenshots}"
-mkdir -p "$SHOTS"
-
 # --- Input and screen helpers, the scratch folder TMP and fail(); positions in UI canvas units ---
 # shellcheck source=x_input.bash
 source "$(dirname "${BASH_SOURCE[0]}")/x_input.bash"

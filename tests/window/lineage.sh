@@ -6,12 +6,6 @@
 # Runs inside xvfb-run (DISPLAY is set) in the repository root; KELVO_BIN is the game binary.
 set -euo pipefail
 
-BIN="${KELVO_BIN:?KELVO_BIN must name the game binary}"
-BIN="$(cd "$(dirname "$BIN")" && pwd)/$(basename "$BIN")"
-ROOT="$(pwd)"
-SHOTS="${KELVO_SHOTS:-$(dirname "$BIN")/screenshots}"
-mkdir -p "$SHOTS"
-
 # shellcheck source=x_input.bash
 source "$(dirname "${BASH_SOURCE[0]}")/x_input.bash"
 RUN="$TMP/run"

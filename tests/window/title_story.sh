@@ -7,12 +7,6 @@
 # assets; the pictures go to the build folder's screenshots/ (KELVO_SHOTS overrides).
 set -euo pipefail
 
-BIN="${KELVO_BIN:?KELVO_BIN must name the game binary}"
-BIN="$(cd "$(dirname "$BIN")" && pwd)/$(basename "$BIN")"
-ROOT="$(pwd)"
-SHOTS="${KELVO_SHOTS:-$(dirname "$BIN")/screenshots}"
-mkdir -p "$SHOTS"
-
 # shellcheck source=x_input.bash
 source "$(dirname "${BASH_SOURCE[0]}")/x_input.bash"
 SEEN="$TMP/seen.ppm"

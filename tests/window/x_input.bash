@@ -1,9 +1,18 @@
-# Shared helpers of the window tests (sourced, not run): X input in UI canvas units, screenshots and
+# Shared helpers of the window tests (sourced, not run): the binary and screenshot paths, X input in UI canvas units, screenshots and
 # pixel probes, a scratch folder and the failure report. The caller sets SCALE (window height / 2160),
 # WIN_X and WIN_Y (the window's origin on the root window), SEEN (a scratch screenshot file) and
 # GAME_PID once the game runs. HOLD is how long a key or button stays down, so that press and
 # release fall in different frames even when a loaded machine draws few frames a second.
 HOLD="${HOLD:-0.5}"
+
+# The game binary as an absolute path (KELVO_BIN), the repository root (the working directory) and
+# the screenshot folder: screenshots/ beside the binary, or KELVO_SHOTS (docs/screenshots refreshes
+# the committed pictures).
+BIN="${KELVO_BIN:?KELVO_BIN must name the game binary}"
+BIN="$(cd "$(dirname "$BIN")" && pwd)/$(basename "$BIN")"
+ROOT="$(pwd)"
+SHOTS="${KELVO_SHOTS:-$(dirname "$BIN")/screenshots}"
+mkdir -p "$SHOTS"
 
 # Scratch folder of the test, removed at exit together with the game if it still runs.
 TMP="$(mktemp -d)"
