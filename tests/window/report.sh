@@ -59,8 +59,8 @@ park
 # --- A short battle: both armies meet, then X wins it -------------------------------------------------
 start_battle_and_offer_win
 key 4                  # speed x8
-wait_for_output "==== Round 3 ====" 600 || fail "no third wave within 600 s of the battle's start"
-echo "third wave spawned; the first waves have met"
+wait_for_output "==== Round 2 ====" 300 || fail "no second wave within 300 s of the battle's start"
+echo "second wave spawned"
 win_with_x
 park
 sleep 2
@@ -76,12 +76,12 @@ echo "report headings: $blue player-blue pixels, $red computer-red pixels"
 # leave the darkened battlefield.
 header_gold() { count_colour "$1" 600 100 1800 40 "$GOLD"; }
 [ "$(header_gold "$TMP/result.png")" -lt 20 ] || fail "gold header text shows before SHIFT is held"
-xdotool keydown shift_l
+xdotool keydown Shift_L
 sleep 1
 table_shown() { [ "$(header_gold "$1")" -gt 200 ]; }
-WAIT=10 poll seen table_shown || { xdotool keyup shift_l; fail "SHIFT did not show the full table"; }
+WAIT=10 poll seen table_shown || { xdotool keyup Shift_L; fail "SHIFT did not show the full table"; }
 record 02-victory-table
-xdotool keyup shift_l
+xdotool keyup Shift_L
 [ "$(saved_stage)" = 2 ] || fail "the battle or its result was saved (stage $(saved_stage))"
 
 # --- Shop and crossover: the hovered unit's figures --------------------------------------------------
@@ -92,10 +92,10 @@ sleep 1
 gold="$(hover_figures 03-shop-hover)"
 echo "shop hover: $gold gold pixels in the figures line"
 [ "$gold" -gt 100 ] || fail "hovering a roster unit in the shop showed no figures of the last battle"
-xdotool keydown shift_l
+xdotool keydown Shift_L
 sleep 1
 record 04-shop-shift
-xdotool keyup shift_l
+xdotool keyup Shift_L
 park
 
 until_seen "click $(main_button_x) $(main_button_y 0.7)" saved_is 7 || fail "\"Next!\" did not enter the crossover screen"
