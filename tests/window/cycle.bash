@@ -102,7 +102,8 @@ start_battle_and_offer_win() {
   # The offer turns the grey "I am a pot" into the gold "PRESS [X] TO WIN"; the colour is read, not
   # a change of the region, because the battlefield behind the buttons moves with the camera.
   win_offered() { [ "$(count_colour "$1" 3090 2080 640 60 "$GOLD")" -gt 30 ]; }
-  until_seen "click 3420 2110" seen win_offered || fail "\"I am a pot\" did not offer the win button"  # at (3340, 2080)
+  # "I am a pot" stands left of "Quit", placed by its width: about x 3510 to 3700, y 2084 to 2142.
+  until_seen "click 3605 2112" seen win_offered || fail "\"I am a pot\" did not offer the win button"
   park
 }
 # X wins the offered battle: the result screen shows.
