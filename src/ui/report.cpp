@@ -63,12 +63,12 @@ ReportLayout report_layout(Vector2 canvas) {
     float left_w = l.kept_clear.x - 100.0f;
     float right_x = l.kept_clear.x + l.kept_clear.width + 50.0f;
     float right_w = canvas.x - 50.0f - right_x;
-    float half = (canvas.y - 150.0f) / 2.0f;
-    float right_half = (bottom - top - 50.0f) / 2.0f;
-    l.top[0] = Rectangle{50.0f, 50.0f, left_w, half};
-    l.top[1] = Rectangle{50.0f, 100.0f + half, left_w, half};
-    l.bars = Rectangle{right_x, top, right_w, right_half};
-    l.lines = Rectangle{right_x, top + right_half + 50.0f, right_w, right_half};
+    // Two rows of panels, the top-unit lists level with the charts beside them.
+    float half = (bottom - top - 50.0f) / 2.0f;
+    l.top[0] = Rectangle{50.0f, top, left_w, half};
+    l.top[1] = Rectangle{50.0f, top + half + 50.0f, left_w, half};
+    l.bars = Rectangle{right_x, top, right_w, half};
+    l.lines = Rectangle{right_x, top + half + 50.0f, right_w, half};
     l.tables[0] = Rectangle{50.0f, top, canvas.x - 100.0f, l.kept_clear.y - 30.0f - top};
     float below = l.kept_clear.y + l.kept_clear.height + 30.0f;
     l.tables[1] = Rectangle{50.0f, below, canvas.x - 100.0f, bottom - below};

@@ -74,7 +74,7 @@ echo "report headings: $blue player-blue pixels, $red computer-red pixels"
 [ "$red" -gt 100 ] || fail "the result screen shows no panel of the computer's top units"
 # The full table's header row is gold and runs across the middle of the canvas, where the panels
 # leave the darkened battlefield.
-header_gold() { count_colour "$1" 600 100 1800 40 "$GOLD"; }
+header_gold() { count_colour "$1" 600 100 1800 120 "$GOLD"; }
 [ "$(header_gold "$TMP/result.png")" -lt 20 ] || fail "gold header text shows before SHIFT is held"
 xdotool keydown Shift_L
 sleep 1
