@@ -252,7 +252,7 @@ void draw_last_battle_figures(Player& player, Vector2 roster_pos) {
         for (int k = 0; k < player.nroster && k < MAX_ROSTER; k++) {
             if (!last_battle_figures(player, k, f)) continue;
             float x = roster_pos.x + CELL + 10.0f, y = roster_pos.y + CELL_STEP * (float)k;
-            DrawRectangleRec(Rectangle{x, y, 220.0f, CELL}, Fade(BLACK, 0.7f));
+            DrawRectangleRec(Rectangle{x, y, 220.0f, CELL}, Fade(BLACK, 0.92f));
             if (f.spawned == 0) {
                 draw_text("not fielded", x + 8.0f, y + 44.0f, 30.0f, GRAY);
                 continue;
@@ -262,6 +262,8 @@ void draw_last_battle_figures(Player& player, Vector2 roster_pos) {
             draw_text(TextFormat("deaths %d", f.deaths), x + 8.0f, y + 86.0f, 34.0f, LIGHTGRAY);
         }
     }
+    // Under SHIFT every slot already shows its figures: no second line for the hovered one.
+    if (IsKeyDown(KEY_LEFT_SHIFT)) return;
     Unit* h = game.hovered_roster_unit;
     if (!h || h < player.roster || h >= player.roster + MAX_ROSTER) return;
     if (!last_battle_figures(player, (int)(h - player.roster), f)) return;
