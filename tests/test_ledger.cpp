@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -13,8 +14,11 @@
 #include "game/stages.h"
 #include "game_start.h"
 #include "sim_hash.h"
+#include "ui/charts.h"
+#include "ui/kit.h"
 #include "ui/report.h"
 #include "units/lineage.h"
+#include "ui_font.h"
 
 namespace {
 
@@ -368,19 +372,53 @@ TEST(Report, TopUnitsAreTheThreeBiggestDealersLowerSlotFirstOnATie) {
     EXPECT_EQ(report_top_units(1, top), 0);
 }
 
-TEST(Report, PanelsStayOffTheResultLabelAndButton) {
+TEST(Report, PanelsStayOffTheResultLabelButtonsAndCornerButtons) {
+    // The corner buttons are measured with the game's font.
+    Font saved_font = game.font;
+    game.font = ui_font::load_metrics();
+    ASSERT_NE(game.font.glyphs, nullptr) << "assets/DejaVuSerif.ttf is missing";
     ReportLayout l = report_layout(Vector2{3840, 2160});
     // The label is drawn from the middle of the canvas; the button four lines under it.
     Rectangle label = {1920 - 200, 1080, 400, 80};
     Rectangle button = {1920 - 150, 1080 + 160, 300, 60};
+    const Rectangle corners[] = {volume_controls_layout(1.0f, 3840).volume, volume_controls_layout(0.0f, 3840).volume,
+                                 volume_controls_layout(1.0f, 3840).quit};
     const Rectangle panels[] = {l.top[0], l.top[1], l.bars, l.lines, l.tables[0], l.tables[1]};
     for (const Rectangle& p : panels) {
         EXPECT_FALSE(CheckCollisionRecs(p, label));
         EXPECT_FALSE(CheckCollisionRecs(p, button));
+        for (const Rectangle& c : corners) {
+            EXPECT_FALSE(CheckCollisionRecs(p, c)) << "panel at (" << p.x << ", " << p.y << ") " << p.width << " x "
+                                                   << p.height << " covers a corner button at (" << c.x << ", "
+                                                   << c.y << ")";
+        }
         EXPECT_GE(p.x, 0);
         EXPECT_GE(p.y, 0);
         EXPECT_LE(p.x + p.width, 3840);
         EXPECT_LE(p.y + p.height, 2160);
+    }
+    UnloadFontData(game.font.glyphs, game.font.glyphCount);
+    MemFree(game.font.recs);
+    game.font = saved_font;
+}
+
+// Every gridline of a value axis falls on a round value, and its label shows that value exactly.
+TEST(Charts, GridlinesFallOnRoundValuesThatTheLabelsShowExactly) {
+    const double data_max[] = {0.3, 1.0, 1.7, 4.0, 7.0, 12.0, 29.0, 140.0, 1850.0, 3100.0, 9000.0};
+    for (double v : data_max) {
+        double top = chart_axis_max(v);
+        EXPECT_GE(top, v);
+        int ticks = chart_ticks(top);
+        for (int k = 1; k <= ticks; k++) {
+            double value = top * k / ticks;
+            const char* label = chart_number(value);
+            char* suffix = nullptr;
+            double shown = strtod(label, &suffix);
+            if (*suffix == 'k') shown *= 1e3;
+            if (*suffix == 'M') shown *= 1e6;
+            EXPECT_DOUBLE_EQ(shown, value)
+                << "gridline " << k << " of " << ticks << " under top " << top << " is labelled " << label;
+        }
     }
 }
 

@@ -13,9 +13,8 @@ static const float LABEL_SIZE = 30.0f;
 static const float AXIS_W = 120.0f;
 static const float AXIS_H = 80.0f;
 static const Color GRID_COLOR = {255, 255, 255, 40};
-static const Color PANEL_COLOR = {0, 0, 0, 150};
-// Gridlines of the value axis above the zero line.
-static const int TICKS = 4;
+// Dark enough that whatever the chart is drawn over does not show through its text.
+static const Color PANEL_COLOR = {0, 0, 0, 215};
 
 double chart_axis_max(double v) {
     if (!(v > 0.0)) return 1.0;
@@ -37,6 +36,8 @@ const char* chart_number(double v) {
         snprintf(out, sizeof ring[0], "%.1fM", v / 1e6);
     } else if (a >= 1e4) {
         snprintf(out, sizeof ring[0], "%.1fk", v / 1e3);
+    } else if (a < 10.0 && v != std::floor(v)) {
+        snprintf(out, sizeof ring[0], "%.1f", v);
     } else {
         snprintf(out, sizeof ring[0], "%.0f", v);
     }
@@ -56,12 +57,18 @@ static Rectangle chart_frame(Rectangle area, const char* title, const ChartSerie
     return Rectangle{area.x + AXIS_W, area.y + 70.0f, area.width - AXIS_W - 30.0f, area.height - 70.0f - AXIS_H};
 }
 
+int chart_ticks(double top) {
+    double lead = top / std::pow(10.0, std::floor(std::log10(top)));
+    return lead > 1.5 && lead < 3.0 ? 4 : 5;
+}
+
 // Gridlines and value labels of a value axis from 0 to top.
 static void value_axis(Rectangle plot, double top) {
-    for (int k = 0; k <= TICKS; k++) {
-        float y = plot.y + plot.height - plot.height * (float)k / (float)TICKS;
+    int ticks = chart_ticks(top);
+    for (int k = 0; k <= ticks; k++) {
+        float y = plot.y + plot.height - plot.height * (float)k / (float)ticks;
         DrawLineEx(Vector2{plot.x, y}, Vector2{plot.x + plot.width, y}, 2.0f, GRID_COLOR);
-        const char* label = chart_number(top * k / TICKS);
+        const char* label = chart_number(top * k / ticks);
         draw_text(label, plot.x - 12.0f - measure_text(label, LABEL_SIZE), y - LABEL_SIZE / 2.0f, LABEL_SIZE, GRAY);
     }
 }

@@ -21,7 +21,11 @@ struct TableColumn {
 // nothing above 0.
 double chart_axis_max(double v);
 
-// A short number for a tick or a bar: "950", "12.5k", "3.2M".
+// Gridlines above zero on a value axis up to `top` (from chart_axis_max): 5 for 1 and 5 times a
+// power of ten, 4 for 2 times one, so that every gridline falls on a round value.
+int chart_ticks(double top);
+
+// A short number for a tick or a bar: "950", "0.4", "12.5k", "3.2M".
 const char* chart_number(double v);
 
 // Grouped bars: `values` holds ncategories groups of nseries values (row by row); each group is

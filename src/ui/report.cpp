@@ -17,6 +17,8 @@ static const float CELL_STEP = 138.0f;
 static const float TABLE_FONT = 30.0f;
 static const float TABLE_LINE = 38.0f;
 
+// Dark enough that the frozen battle screen under the report does not show through its text.
+static const Color REPORT_PANEL = {0, 0, 0, 215};
 static const Color SIDE_COLORS[LEDGER_SIDES] = {{102, 191, 255, 255}, {255, 109, 94, 255}};
 
 // --- Plain figures ------------------------------------------------------------------------------
@@ -52,17 +54,24 @@ ReportLayout report_layout(Vector2 canvas) {
     float mid = canvas.y / 2.0f;
     // The result label starts at the middle of the canvas and the button four lines under it.
     l.kept_clear = Rectangle{canvas.x / 2.0f - 520.0f, mid - 60.0f, 1040.0f, 340.0f};
+    // Mute (or Unmute) stands in the top right corner and Quit in the bottom right one: the panels
+    // beside them end above Quit and start under Mute.
+    Rectangle mute = volume_controls_layout(0.0f, canvas.x).volume;
+    Rectangle quit = volume_controls_layout(1.0f, canvas.x).quit;
+    float top = mute.y + mute.height + 30.0f;
+    float bottom = quit.y - 30.0f;
     float left_w = l.kept_clear.x - 100.0f;
     float right_x = l.kept_clear.x + l.kept_clear.width + 50.0f;
     float right_w = canvas.x - 50.0f - right_x;
-    float half = (canvas.y - 150.0f) / 2.0f;
-    l.top[0] = Rectangle{50.0f, 50.0f, left_w, half};
-    l.top[1] = Rectangle{50.0f, 100.0f + half, left_w, half};
-    l.bars = Rectangle{right_x, 50.0f, right_w, half};
-    l.lines = Rectangle{right_x, 100.0f + half, right_w, half};
-    l.tables[0] = Rectangle{50.0f, 50.0f, canvas.x - 100.0f, l.kept_clear.y - 80.0f};
+    // Two rows of panels, the top-unit lists level with the charts beside them.
+    float half = (bottom - top - 50.0f) / 2.0f;
+    l.top[0] = Rectangle{50.0f, top, left_w, half};
+    l.top[1] = Rectangle{50.0f, top + half + 50.0f, left_w, half};
+    l.bars = Rectangle{right_x, top, right_w, half};
+    l.lines = Rectangle{right_x, top + half + 50.0f, right_w, half};
+    l.tables[0] = Rectangle{50.0f, top, canvas.x - 100.0f, l.kept_clear.y - 30.0f - top};
     float below = l.kept_clear.y + l.kept_clear.height + 30.0f;
-    l.tables[1] = Rectangle{50.0f, below, canvas.x - 100.0f, canvas.y - 30.0f - below};
+    l.tables[1] = Rectangle{50.0f, below, canvas.x - 100.0f, bottom - below};
     return l;
 }
 
@@ -82,7 +91,10 @@ static Player& side_player(int s) { return s == 0 ? game.player : game.computer;
 static void draw_top_units(Rectangle r, int s) {
     Player& p = side_player(s);
     const LedgerSide& side = ledger.sides[s];
-    DrawRectangleRec(r, Fade(BLACK, 0.6f));
+    // The panel holds the heading, room for three units and the totals, and no more of the area.
+    float height = 90.0f + 3.0f * (CELL + 24.0f) + 120.0f;
+    if (height < r.height) r.height = height;
+    DrawRectangleRec(r, REPORT_PANEL);
     char line[256];
     snprintf(line, sizeof line, "%s: most damage dealt", p.name);
     draw_text(line, r.x + 20.0f, r.y + 16.0f, 48.0f, SIDE_COLORS[s]);
@@ -115,7 +127,7 @@ static void draw_top_units(Rectangle r, int s) {
         spent += f.money_spent;
     }
     double own = ledger_dealt(side.rows[LEDGER_OTHER]);
-    float by = r.y + r.height - 110.0f;
+    float by = r.y + r.height - 116.0f;
     snprintf(line, sizeof line, "Dealt %s   Lost %s hp   Kills %d   Deaths %d", chart_number(dealt - own),
              chart_number(taken), kills - side.rows[LEDGER_OTHER].kills, deaths);
     draw_text(line, r.x + 20.0f, by, 36.0f, LIGHTGRAY);
@@ -202,13 +214,22 @@ static void draw_full_table(Rectangle r, int s) {
     char heading[200];
     snprintf(heading, sizeof heading, "%s: income $%d, upgrades %d, peak army %d", p.name, side.income, side.upgrades,
              side.peak_army);
-    draw_text(heading, r.x, r.y, 40.0f, SIDE_COLORS[s]);
+    float width = 0.0f;
+    for (const TableColumn& c : columns) width += c.width;
+    DrawRectangleRec(Rectangle{r.x, r.y - 8.0f, width + 20.0f, 54.0f}, REPORT_PANEL);
+    draw_text(heading, r.x + 10.0f, r.y, 40.0f, SIDE_COLORS[s]);
     draw_table(Vector2{r.x + 10.0f, r.y + 50.0f}, columns, COLS, cells, nrows, TABLE_FONT, TABLE_LINE, colors);
 }
 
 void draw_battle_report() {
     if (!ledger_last_battle_exists()) return;
     ReportLayout l = report_layout(game.ui_size);
+    // A backing under the result label and the button (drawn after the report), so that they read
+    // over the units crowded in the middle of the frozen battlefield.
+    float mid = game.ui_size.y / 2.0f;
+    float band_bottom = l.kept_clear.y + l.kept_clear.height;
+    DrawRectangleRec(Rectangle{game.ui_size.x / 2.0f - 360.0f, mid - 40.0f, 720.0f, band_bottom - (mid - 40.0f)},
+                     REPORT_PANEL);
     if (IsKeyDown(KEY_LEFT_SHIFT)) {
         draw_full_table(l.tables[0], 0);
         draw_full_table(l.tables[1], 1);
@@ -219,8 +240,7 @@ void draw_battle_report() {
     draw_damage_bars(l.bars);
     draw_army_lines(l.lines);
     const char* hint = "Hold [Shift] for the full table";
-    draw_text(hint, game.ui_size.x / 2.0f - measure_text(hint, 32.0f) / 2.0f, l.kept_clear.y + l.kept_clear.height - 40.0f,
-              32.0f, GRAY);
+    draw_text(hint, game.ui_size.x / 2.0f - measure_text(hint, 32.0f) / 2.0f, band_bottom - 44.0f, 32.0f, GRAY);
 }
 
 // --- Between battles ----------------------------------------------------------------------------
@@ -228,11 +248,15 @@ void draw_battle_report() {
 void draw_last_battle_figures(Player& player, Vector2 roster_pos) {
     if (!ledger_last_battle_exists()) return;
     LedgerSlotSummary f;
-    if (IsKeyDown(KEY_LEFT_SHIFT)) {
+    Unit* h = game.hovered_roster_unit;
+    if (h && (h < player.roster || h >= player.roster + MAX_ROSTER)) h = nullptr;
+    // SHIFT with no unit hovered: every slot's figures beside the roster. With a unit hovered, SHIFT
+    // belongs to its expanded info panel, which the column would cover: that unit's line only.
+    if (IsKeyDown(KEY_LEFT_SHIFT) && h == nullptr) {
         for (int k = 0; k < player.nroster && k < MAX_ROSTER; k++) {
             if (!last_battle_figures(player, k, f)) continue;
             float x = roster_pos.x + CELL + 10.0f, y = roster_pos.y + CELL_STEP * (float)k;
-            DrawRectangleRec(Rectangle{x, y, 220.0f, CELL}, Fade(BLACK, 0.7f));
+            DrawRectangleRec(Rectangle{x, y, 220.0f, CELL}, Fade(BLACK, 0.92f));
             if (f.spawned == 0) {
                 draw_text("not fielded", x + 8.0f, y + 44.0f, 30.0f, GRAY);
                 continue;
@@ -241,9 +265,9 @@ void draw_last_battle_figures(Player& player, Vector2 roster_pos) {
             draw_text(TextFormat("kills %d", f.kills), x + 8.0f, y + 46.0f, 34.0f, WHITE);
             draw_text(TextFormat("deaths %d", f.deaths), x + 8.0f, y + 86.0f, 34.0f, LIGHTGRAY);
         }
+        return;
     }
-    Unit* h = game.hovered_roster_unit;
-    if (!h || h < player.roster || h >= player.roster + MAX_ROSTER) return;
+    if (h == nullptr) return;
     if (!last_battle_figures(player, (int)(h - player.roster), f)) return;
     const char* text = f.spawned == 0 ? "Last battle: not fielded"
                                       : TextFormat("Last battle: %s damage, %d kills, %d deaths",

@@ -37,5 +37,5 @@ bool last_battle_figures(const Player& player, int slot, LedgerSlotSummary& out)
 // The report over the darkened battlefield of the result screen; nothing without a ledger.
 void draw_battle_report();
 // Beside the roster column whose first cell is at `roster_pos`: the hovered unit's figures from the
-// last battle, and with SHIFT every slot's.
+// last battle; with SHIFT and no unit hovered, every slot's.
 void draw_last_battle_figures(Player& player, Vector2 roster_pos);

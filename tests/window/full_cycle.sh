@@ -15,35 +15,16 @@ set -euo pipefail
 # --- Input and screen helpers, the scratch folder TMP and fail(); positions in UI canvas units ---
 # shellcheck source=x_input.bash
 source "$(dirname "${BASH_SOURCE[0]}")/x_input.bash"
-RUN="$TMP/run"
-SAVE="$RUN/game.save"
+# --- The scratch folder RUN, start_game, screen probes, the saved stage; see cycle.bash ------------
+SEEN="$TMP/seen.png"
+# shellcheck source=cycle.bash
+source "$(dirname "${BASH_SOURCE[0]}")/cycle.bash"
 
-# The pointer rests where no screen of the cycle has a widget.
-park() { move 3000 1900; sleep 0.2; }
 # Clicks with button $3 (default left) at canvas point ($1, $2), then parks the pointer, so that
 # the clicked roster cell shows its mark without the hover look.
 click_park() { click "$1" "$2" "${3:-1}"; park; }
 # Screenshot of the current screen into docs/screenshots/full_cycle-$1.png.
 record() { shot "$SHOTS/full_cycle-$1.png"; echo "screenshot: $SHOTS/full_cycle-$1.png"; }
-# True when the battle screen's left bar is drawn (setup and battle).
-left_bar_shown() { [ "$(pixel "$1" 154 1200)" = "85,85,119" ]; }
-# True when the colour at canvas point ($2, $3) of screenshot $1 is within 3 of "r,g,b" $4.
-near_colour() {
-  awk -v a="$(pixel "$1" "$2" "$3")" -v b="$4" 'BEGIN {
-    split(a, p, ","); split(b, q, ",")
-    for (i = 1; i <= 3; i++) { d = p[i] - q[i]; if (d > 3 || d < -3) exit 1 }
-  }'
-}
-# True when the result overlay darkens the left bar to half (85, 85, 119 at 50% black).
-result_shown() { near_colour "$1" 154 1200 "43,43,60"; }
-# True when neither the battle screen nor the result is shown: a between-battle screen.
-between_shown() { ! left_bar_shown "$1" && ! result_shown "$1"; }
-# The stage stored in the save file (int32 at byte 8196), or "none".
-saved_stage() {
-  [ -f "$SAVE" ] || { echo none; return; }
-  od -An -t d4 -j 8196 -N 4 "$SAVE" | tr -d ' '
-}
-saved_is() { [ "$(saved_stage)" = "$1" ]; }
 # The save file holds stage $1, whole ($2 says after what).
 expect_saved() {
   saved_is "$1" || fail "after $2 the save file holds stage $(saved_stage), not $1"
@@ -53,91 +34,28 @@ expect_saved() {
   [ "$size" = 2055816 ] || fail "the save file is $size bytes"
 }
 
-# Starts the game in the scratch folder and finds its window; sets WIN_X, WIN_Y, SCALE, W_PX.
-start_game() {
-  (cd "$RUN" && exec stdbuf -oL "$BIN") >> "$TMP/game.log" 2>&1 &
-  GAME_PID=$!
-  WIN="$(game_window "$GAME_PID")"
-  kill -0 "$GAME_PID" 2>/dev/null || fail "the game exited during start-up"
-  [ -n "$WIN" ] || fail "no window belongs to the game process"
-  eval "$(xdotool getwindowgeometry --shell "$WIN")"
-  WIN_X="$X"; WIN_Y="$Y"; W_PX="$WIDTH"
-  SCALE="$(awk -v h="$HEIGHT" 'BEGIN { print h / 2160 }')"
-  echo "window ${WIDTH}x${HEIGHT} at ($WIN_X, $WIN_Y), canvas scale $SCALE"
-  xdotool windowfocus "$WIN" 2>/dev/null || true
-  park
-  WAIT=60 poll seen drawn || fail "the game drew no title within 60 s"
-  sleep 1
-}
-# True when screenshot $1 holds more than 16 colours: the game has drawn the title (the loading bar
-# shown before it has only a few).
-drawn() { [ "$(convert "$1" -format %k info:)" -gt 16 ]; }
-alive() { kill -0 "$GAME_PID" 2>/dev/null || fail "the game exited $1"; }
-# Resizes the game's window to $1 x $2 pixels and waits until a frame of that width is drawn. The
-# height stays 1080, so the canvas scale and every canvas position stay as they were.
-resize() {
-  xdotool windowsize "$WIN" "$1" "$2" || fail "the window could not be resized to $1 x $2"
-  sleep 3
-  eval "$(xdotool getwindowgeometry --shell "$WIN")"
-  [ "$WIDTH" = "$1" ] || fail "the window is $WIDTH wide after resizing to $1"
-  W_PX="$WIDTH"
-  echo "window resized to ${WIDTH}x${HEIGHT}"
-}
-
-# The main buttons of the shop, crossover and mutation screens stand right of the rightmost roster
-# column, in canvas units whatever the window's size: "Next!" at (400, 1512), "Crossover!" at
-# (400, 1080), "Next Battle!" at (1128, 1080) with "Crossover Again" below it. These are points
-# inside each button.
-NEXT_X=460; NEXT_Y=1542
-CROSSOVER_X=460; CROSSOVER_Y=1110
-NEXT_BATTLE_X=1188; NEXT_BATTLE_Y=1110
-CROSSOVER_AGAIN_X=1188; CROSSOVER_AGAIN_Y=1190
-
-# Signature of the bottom right of the battle screen, where the difficulty and "I am a pot" buttons
-# stand in battle only (the "Quit" button is left out).
-bottom_right() { region "$1" 3090 2080 640 60; }
-# Centre height of roster slot $1 in the columns of the between-battle screens (from y 216).
-slot_y() { echo $(( 216 + 138 * $1 + 64 )); }
 # A point inside a roster cell near its top-left corner, where a unit's picture leaves the fill.
 CELL_CORNER_X=44
 corner_y() { echo $(( 216 + 138 * $1 + 4 )); }
 
-mkdir "$RUN"
-ln -s "$ROOT/assets" "$RUN/assets"
-SEEN="$TMP/seen.png"
 start_game
 
 # --- Title, intro, first setup ---------------------------------------------------------------------
 record 01-title
 [ "$(saved_stage)" = none ] || fail "a save file exists before the game began"
-shot "$TMP/title.png"
-TITLE="$(region "$TMP/title.png" 1700 900 500 200)"
-title_left() { [ "$(region "$1" 1700 900 500 200)" != "$TITLE" ]; }
-until_seen "click 1900 960" seen title_left || fail "\"Start\" did not leave the title screen"  # at (1840, 930)
+leave_title
 record 02-intro
-# Without a save file SPACE goes through the seven slides, then enters the first setup and saves.
-reached=0
-for press in $(seq 12); do
-  key space
-  if WAIT=3 poll saved_is 2; then reached=1; echo "first setup after $press SPACE presses"; break; fi
-done
-[ "$reached" = 1 ] || fail "SPACE did not lead through the intro to the first setup (saved stage 2)"
+intro_to_first_setup
 expect_saved 2 "the intro"
-WAIT=15 poll seen left_bar_shown || fail "the first setup does not show the battle screen"
 SETUP_BOTTOM="$(bottom_right "$SEEN")"
 drag 74 304 235 759    # roster slot 0 onto army cell (3, 0)
 park
 record 03-first-setup
 
 # --- The battle, won with "I am a pot" and X -------------------------------------------------------
-battle_started() { [ "$(bottom_right "$1")" != "$SETUP_BOTTOM" ]; }
-until_seen "key space" seen battle_started || fail "SPACE did not start the battle"
-POT="$(bottom_right "$SEEN")"
-win_offered() { [ "$(bottom_right "$1")" != "$POT" ]; }
-until_seen "click 3600 2110" seen win_offered || fail "\"I am a pot\" did not offer the win button"  # right-aligned left of "Quit"
-park
+start_battle_and_offer_win
 record 04-battle
-until_seen "key x" seen result_shown || fail "X did not end the battle with the result screen"
+win_with_x
 record 05-result
 [ "$(saved_stage)" = 2 ] || fail "the battle or its result was saved (stage $(saved_stage))"
 

@@ -249,12 +249,11 @@ HOT_SPOTS=(
   "464 612" "602 612" "740 612" "878 612"                 # the four offers
   "600 786" "600 866" "600 946" "600 1026" "600 1106"     # the five upgrade options
 )
-# The main buttons of the shop, crossover and mutation screens stand at fractions of the window's
-# size in pixels, taken as canvas units: "Next!" at (0.1 w, 0.7 h); "Crossover!" and "Next Battle!"
-# at (0.1 w, 0.5 h), "Crossover Again" one button (80 units) below.
+# The main buttons of the shop, crossover and mutation screens stand right of the roster column, in
+# canvas units whatever the window's size: "Next!" at (400, 1512), "Crossover!" and "Next Battle!"
+# at (400, 1080) and (1128, 1080), "Crossover Again" one button (80 units) below "Next Battle!".
 add_main_buttons() {
-  HOT_SPOTS+=("$((WIDTH / 10 + 60)) $((HEIGHT * 7 / 10 + 30))" "$((WIDTH / 10 + 60)) $((HEIGHT / 2 + 30))"
-              "$((WIDTH / 10 + 60)) $((HEIGHT / 2 + 110))")
+  HOT_SPOTS+=("460 1542" "460 1110" "1188 1110" "1188 1190")
 }
 KEYS=(space p bracketright 1 2 3 4 w a s d Up Down Left Right c x r Escape Return q Tab)
 # A roster cell centre in P_X, P_Y: battle screen column, between-battle column, or the new
