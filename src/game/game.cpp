@@ -1,6 +1,7 @@
 // Start-up (window, audio, assets, players, first battle) and the body of the frame loop.
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "game/game.h"
@@ -82,6 +83,13 @@ void init_game() {
     InitWindow(GetScreenWidth(), GetScreenHeight(), "Kelvo");
     SetTargetFPS(60);
 #endif
+    // Without a window (no display, no OpenGL context) nothing can be drawn or uploaded: say so and
+    // stop, instead of running on with a missing context.
+    if (!IsWindowReady()) {
+        stop_loading();
+        fputs("Cannot open the game window\n", stderr);
+        exit(1);
+    }
     note_window_open();
     SetExitKey(0);
     update_ui();

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Window smoke test: the game starts on a virtual display, keeps showing frames for a few seconds
-# without an audio device, and closes on request; then the same without any assets folder.
+# without an audio device, and closes on request; then the same without any assets folder; without
+# a display it stops at once with a message.
 # Runs inside xvfb-run (DISPLAY is set) in the repository root; KELVO_BIN is the game binary.
 set -euo pipefail
 
@@ -103,4 +104,14 @@ echo "== without an assets folder =="
 # An empty working directory has neither assets/ nor a save file.
 mkdir "$TMP/empty"
 run_game "$TMP/empty" "$SHOTS/smoke-no-assets.png"
+
+echo "== without a display =="
+# No window can open: the game says so and exits with status 1 instead of running on without one.
+mkdir "$TMP/nodisplay"
+ln -s "$ROOT/assets" "$TMP/nodisplay/assets"
+status=0
+(cd "$TMP/nodisplay" && DISPLAY= WAYLAND_DISPLAY= timeout 60 "$BIN") > "$TMP/game.log" 2>&1 || status=$?
+[ "$status" -eq 1 ] || fail "without a display the game exited with status $status, not 1"
+grep -q "Cannot open the game window" "$TMP/game.log" || fail "without a display the game did not say why it stopped"
+[ ! -e "$TMP/nodisplay/game.save" ] || fail "without a display the game wrote a save file"
 echo "smoke test passed"
