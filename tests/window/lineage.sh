@@ -8,74 +8,41 @@ set -euo pipefail
 
 # shellcheck source=x_input.bash
 source "$(dirname "${BASH_SOURCE[0]}")/x_input.bash"
-RUN="$TMP/run"
-SAVE="$RUN/game.save"
-LINEAGE="$RUN/game.lineage"
-mkdir "$RUN"
-ln -s "$ROOT/assets" "$RUN/assets"
 SEEN="$TMP/seen.png"
+# shellcheck source=cycle.bash
+source "$(dirname "${BASH_SOURCE[0]}")/cycle.bash"
+LINEAGE="$RUN/game.lineage"
 
-park() { move 3000 1900; sleep 0.2; }
 record() { shot "$SHOTS/lineage-$1.png"; echo "screenshot: $SHOTS/lineage-$1.png"; }
-saved_stage() { [ -f "$SAVE" ] && od -An -t d4 -j 8196 -N 4 "$SAVE" | tr -d ' ' || echo none; }
-saved_is() { [ "$(saved_stage)" = "$1" ]; }
-near_colour() {
-  awk -v a="$(pixel "$1" "$2" "$3")" -v b="$4" 'BEGIN {
-    split(a, p, ","); split(b, q, ",")
-    for (i = 1; i <= 3; i++) { d = p[i] - q[i]; if (d > 3 || d < -3) exit 1 }
-  }'
-}
-# The battle screen's left bar; the darkened result overlay; the tree's heading band.
-left_bar_shown() { near_colour "$1" 154 1200 "85,85,119"; }
-result_shown() { near_colour "$1" 154 1200 "43,43,60"; }
+# The tree's heading band.
 tree_shown() { near_colour "$1" 3000 150 "28,28,36"; }
 tree_gone() { ! tree_shown "$1"; }
 # The pixels of the tree's newest column, to see a hover or a click change them.
 newest_column() { region "$1" 3160 250 640 1600; }
 
-(cd "$RUN" && exec stdbuf -oL "$BIN") >> "$TMP/game.log" 2>&1 &
-GAME_PID=$!
-WIN="$(game_window "$GAME_PID")"
-[ -n "$WIN" ] || fail "no window belongs to the game process"
-eval "$(xdotool getwindowgeometry --shell "$WIN")"
-WIN_X="$X"; WIN_Y="$Y"
-SCALE="$(awk -v h="$HEIGHT" 'BEGIN { print h / 2160 }')"
-MAIN_X="$(awk -v w="$WIDTH" 'BEGIN { printf "%d", 0.1 * w + 60 }')"
-main_y() { awk -v h="$HEIGHT" -v f="$1" 'BEGIN { printf "%d", f * h + 30 }'; }
-xdotool windowfocus "$WIN" 2>/dev/null || true
-park
-sleep 3
-
-# Title and intro to the first setup.
-click 1900 960
-for press in $(seq 12); do
-  key space
-  if WAIT=3 poll saved_is 2; then break; fi
-done
-saved_is 2 || fail "the first setup was not reached"
-WAIT=15 poll seen left_bar_shown || fail "the first setup is not drawn"
+start_game
+leave_title
+intro_to_first_setup
+SETUP_BOTTOM="$(bottom_right "$SEEN")"
 
 # One battle from the setup: a unit bought, "Fight!", the win button and X, then the result's button
 # to the shop, "Next!" and "Crossover!" to the mutation screen.
 battle_and_crossover() {
   drag 74 304 235 759
   park
-  key space
-  sleep 2
-  click 3600 2110
-  park
-  until_seen "key x" seen result_shown || fail "X did not end battle $1"
+  start_battle_and_offer_win
+  win_with_x
   until_seen "click 1920 1270" saved_is 6 || fail "the result did not lead to the shop after battle $1"
   park
-  until_seen "click $MAIN_X $(main_y 0.7)" saved_is 7 || fail "\"Next!\" did not enter the crossover"
+  until_seen "click $NEXT_X $NEXT_Y" saved_is 7 || fail "\"Next!\" did not enter the crossover"
   park
-  until_seen "click $MAIN_X $(main_y 0.5)" saved_is 8 || fail "\"Crossover!\" did not breed after battle $1"
+  until_seen "click $CROSSOVER_X $CROSSOVER_Y" saved_is 8 || fail "\"Crossover!\" did not breed after battle $1"
   park
   sleep 1
 }
 
 battle_and_crossover 1
-until_seen "click $MAIN_X $(main_y 0.5)" saved_is 3 || fail "\"Next Battle!\" did not prepare the setup"
+until_seen "click $NEXT_BATTLE_X $NEXT_BATTLE_Y" saved_is 3 || fail "\"Next Battle!\" did not prepare the setup"
 WAIT=15 poll seen left_bar_shown || fail "the second setup is not drawn"
 battle_and_crossover 2
 
@@ -103,7 +70,7 @@ saved_is 8 || fail "the tree changed the saved stage"
 [ "$(md5sum < "$LINEAGE")" = "$LINEAGE_BEFORE" ] || fail "the tree changed the lineage file"
 
 # --- From the army setup, by the key L ---------------------------------------------------------------
-until_seen "click $MAIN_X $(main_y 0.5)" saved_is 3 || fail "\"Next Battle!\" did not prepare the third setup"
+until_seen "click $NEXT_BATTLE_X $NEXT_BATTLE_Y" saved_is 3 || fail "\"Next Battle!\" did not prepare the third setup"
 WAIT=15 poll seen left_bar_shown || fail "the third setup is not drawn"
 park
 until_seen "key l" seen tree_shown || fail "L did not open the tree from the setup"

@@ -5,14 +5,16 @@
 # release fall in different frames even when a loaded machine draws few frames a second.
 HOLD="${HOLD:-0.5}"
 
-# The game binary as an absolute path (KELVO_BIN), the repository root (the working directory) and
-# the screenshot folder: screenshots/ beside the binary, or KELVO_SHOTS (docs/screenshots refreshes
-# the committed pictures).
-BIN="${KELVO_BIN:?KELVO_BIN must name the game binary}"
-BIN="$(cd "$(dirname "$BIN")" && pwd)/$(basename "$BIN")"
-ROOT="$(pwd)"
-SHOTS="${KELVO_SHOTS:-$(dirname "$BIN")/screenshots}"
-mkdir -p "$SHOTS"
+# For the tests of the built game (KELVO_BIN names it; the package test runs an installed copy
+# instead): the binary as an absolute path, the repository root (the working directory) and the
+# screenshot folder, screenshots/ beside the binary or KELVO_SHOTS (docs/screenshots refreshes the
+# committed pictures).
+if [ -n "${KELVO_BIN:-}" ]; then
+  BIN="$(cd "$(dirname "$KELVO_BIN")" && pwd)/$(basename "$KELVO_BIN")"
+  ROOT="$(pwd)"
+  SHOTS="${KELVO_SHOTS:-$(dirname "$BIN")/screenshots}"
+  mkdir -p "$SHOTS"
+fi
 
 # Scratch folder of the test, removed at exit together with the game if it still runs.
 TMP="$(mktemp -d)"
