@@ -3,8 +3,8 @@
 # it into a scratch root (dpkg-deb -x, nothing is installed on the machine), starts the launcher from
 # there with a scratch HOME, reaches the title, goes through the intro to the first army setup
 # (which saves), closes the window, and checks that the user's data folder then holds only the save,
-# its family tree (game.lineage) and the link to the assets, that nothing was written into the unpacked package or the folder the
-# launcher was started from, and that kelvo-sim runs from the package too.
+# its family tree (game.lineage) and the link to the assets, that nothing was written into the
+# unpacked package or the folder the launcher was started from, and that kelvo-sim runs from the package too.
 # Runs inside xvfb-run (DISPLAY is set); KELVO_BUILD_DIR is the configured build folder.
 set -euo pipefail
 
