@@ -51,8 +51,8 @@ BENCHMARK(BM_StartupToFirstTitleFrame)->Iterations(1)->UseManualTime()->Unit(ben
 // in the counters (ms from the start of init_game): window = the window open, first_frame = the
 // loading bar shown, title_pictures = the title's pictures uploaded, title_frame = the first title
 // frame drawn, all_pictures = every picture uploaded; decode = decoding summed over pictures
-// (worker threads), upload = uploading summed (main thread), worst_upload = the longest upload,
-// which is the longest stall of a frame.
+// (worker threads), upload = uploading summed (main thread), worst_screen_upload = the longest
+// upload in a frame that drew a screen (its stall) and screen_upload_mib its most bytes.
 void BM_StartupBreakdown(benchmark::State& state) {
     if (!bench_folder::can_open_game(state)) return;
     for (auto _ : state) {
@@ -73,7 +73,8 @@ void BM_StartupBreakdown(benchmark::State& state) {
         state.counters["all_pictures"] = ms_since_start(t.all_uploaded);
         state.counters["decode"] = (double)t.decode_ns * 1e-6;
         state.counters["upload"] = (double)t.upload_ns * 1e-6;
-        state.counters["worst_upload"] = (double)t.biggest_upload_ns * 1e-6;
+        state.counters["worst_screen_upload"] = (double)t.biggest_screen_upload_ns * 1e-6;
+        state.counters["screen_upload_mib"] = (double)t.biggest_screen_upload_bytes / (1 << 20);
         bench_folder::close_game();
     }
 }

@@ -1,9 +1,11 @@
-// The picture loader: worker threads decode the picture files (no GL state is touched there), at a
-// low priority while the main thread opens the window and at normal priority once the first screen
-// is drawn; the main thread uploads one decoded picture per frame, the current screen's first, and
-// the frame loop shows a loading bar until the screen's pictures are all uploaded. A build without
-// threads (the browser's, or -DKELVO_NO_THREADS) decodes one picture per frame on the main thread
-// instead, with the same bar.
+// The picture loader: worker threads decode the picture files (no GL state is touched there): the
+// title's at a low priority while the main thread opens the window, the rest at normal priority
+// from the frame after the first drawn screen; the main thread uploads the decoded pictures, the
+// current screen's first, and the frame loop shows a loading bar until the screen's pictures are
+// all uploaded. While the loading bar stands in for the screen a frame uploads a whole picture;
+// while a screen is drawn a frame uploads a strip of rows at most, so that no frame of the title
+// stalls on a 39 MB battle background. A build without threads (the browser's, or
+// -DKELVO_NO_THREADS) decodes one picture per frame on the main thread instead, with the same bar.
 #include "game/loader.h"
 
 #include <algorithm>
@@ -20,6 +22,7 @@
 #include <unistd.h>
 #endif
 
+#include "rlgl.h"
 #include "ui/kit.h"
 
 // Where one picture is on its way from file to texture.
@@ -31,9 +34,15 @@ enum PictureState : int {
 };
 
 constexpr int MAX_LOADER_WORKERS = 3;
-// Each start-up has two crews of decoders: the first while the window opens, the second once the
-// first frame of a screen (not the loading bar) has been drawn.
+// Each start-up has two crews of decoders: the first, for the title's pictures, while the window
+// opens; the second, for the rest, from the frame after the first drawn screen.
 constexpr int LOADER_CREWS = 2;
+
+// The most picture bytes a frame that draws a screen uploads: about 4 ms of a desktop GPU driver's
+// copying, 16 ms of a software renderer's.
+constexpr size_t STRIP_BYTES = 4u << 20;
+// How long a loading-bar frame goes on uploading whole pictures (it finishes the one it started).
+constexpr uint64_t BAR_UPLOAD_NS = 50'000'000;
 
 // Bilinear filtering for every picture, as the game has always drawn them.
 constexpr int BILINEAR = TEXTURE_FILTER_BILINEAR;
@@ -72,10 +81,16 @@ static struct {
 #if KELVO_LOADER_THREADS
     std::thread workers[LOADER_CREWS * MAX_LOADER_WORKERS];
 #endif
-    std::atomic<bool> screen_shown; // a frame has drawn a screen: the first crew stops
-    int crew_size;                  // decoders per crew; 0 = decoding on the main thread
+    bool screen_drawn;              // a frame has drawn a screen (not the loading bar)
+    bool second_crew;               // the second crew has been started
+    int crew_size;                  // decoders of the second crew; 0 = decoding on the main thread
     int nworkers;                   // threads started (and not yet joined)
     bool frame_shown;
+    // The picture being uploaded in strips (main thread only): its index plus one (0 = none), the
+    // texture that receives it (given to the game only once whole) and the rows already in it.
+    int uploading_plus_one;
+    Texture partial;
+    int rows_done;
     LoadTimes times;
 } loader;
 
@@ -118,13 +133,15 @@ static bool decode_next() {
 }
 
 #if KELVO_LOADER_THREADS
-// A decoder of the first crew: runs at a lower priority than the main thread, which meanwhile
-// opens the window and draws the first frames, and stops once a screen has been drawn (a thread
-// cannot raise its priority again), leaving the rest to the second crew.
+// A decoder of the first crew: decodes the title's pictures (the first in the table) at a lower
+// priority while the main thread opens the window, and nothing more, leaving the rest to the second
+// crew: decoding the big pictures beside it slowed the window's opening by 20-45 ms (the two
+// compete for memory and page faults), and a thread cannot raise its priority again.
 static void decode_worker_early() {
     (void)setpriority(PRIO_PROCESS, (id_t)syscall(SYS_gettid), 10); // a failure only costs speed
-    while (!loader.stop.load(std::memory_order_relaxed) && !loader.screen_shown.load(std::memory_order_relaxed) &&
-           decode_next()) {
+    while (!loader.stop.load(std::memory_order_relaxed)) {
+        int i = loader.next_to_decode.load(std::memory_order_relaxed);
+        if (i >= PICTURE_COUNT || !(pictures[i].uses & USE_TITLE) || !decode_next()) break;
     }
 }
 
@@ -152,14 +169,19 @@ void start_loading(uint64_t start_ns) {
     loader.frame_shown = false;
     loader.times = LoadTimes{};
     loader.times.start = start_ns;
-    loader.screen_shown.store(false);
+    loader.screen_drawn = false;
+    loader.second_crew = false;
     loader.nworkers = 0;
     loader.crew_size = 0;
 #if KELVO_LOADER_THREADS
-    // Two decoders keep both cores of a small machine busy.
-    unsigned cores = std::thread::hardware_concurrency();
-    loader.crew_size = std::clamp((int)cores, 2, MAX_LOADER_WORKERS);
+    // While the window opens, one core fewer than the machine has decodes (at least one), so that
+    // opening the window keeps a core of its own; once a screen is drawn, a crew of at least two
+    // keeps both cores of a small machine busy. The title's two pictures come first and take the
+    // early crew about 50 ms, long before the window is open.
+    int cores = (int)std::thread::hardware_concurrency();
+    loader.crew_size = std::clamp(cores - 1, 1, MAX_LOADER_WORKERS);
     start_crew(decode_worker_early);
+    loader.crew_size = std::clamp(cores, 2, MAX_LOADER_WORKERS);
 #endif
 }
 
@@ -183,22 +205,58 @@ static int first_in_state(int state, uint8_t uses) {
     return -1;
 }
 
-// Makes picture i's texture from its decoded image, with the picture's filter, and frees the image.
-static void upload_picture(int i) {
-    uint64_t t0 = monotonic_ns();
-    Texture texture = LoadTextureFromImage(loader.images[i]);
+// Puts picture i's texture in its slot, with the picture's filter, and frees the image.
+static void finish_upload(int i, Texture texture) {
     UnloadImage(loader.images[i]);
     loader.images[i] = Image{};
     SetTextureFilter(texture, pictures[i].filter);
     *pictures[i].slot = texture;
     loader.state[i].store(PICTURE_UPLOADED, std::memory_order_release);
-    uint64_t took = monotonic_ns() - t0;
-    loader.times.upload_ns += took;
-    loader.times.biggest_upload_ns = std::max(loader.times.biggest_upload_ns, took);
+}
+
+// Uploads the next rows of the picture being uploaded, at least one row and at most `budget`
+// bytes, starting its texture with the first strip; finishes it with the last. Returns the bytes
+// uploaded. A picture that is empty (its file missing or damaged) or of a packed format goes up
+// whole, as raylib has always loaded it.
+static size_t upload_strip(size_t budget) {
+    int i = loader.uploading_plus_one - 1;
+    Image& image = loader.images[i];
+    size_t row_bytes = (size_t)GetPixelDataSize(image.width, 1, image.format);
+    size_t bytes = (size_t)GetPixelDataSize(image.width, image.height, image.format);
+    if ((loader.rows_done == 0 && budget >= bytes) || !image.data || image.width <= 0 || image.height <= 0 ||
+        image.mipmaps != 1 || image.format >= PIXELFORMAT_COMPRESSED_DXT1_RGB) {
+        finish_upload(i, LoadTextureFromImage(image));
+        loader.uploading_plus_one = 0;
+        return bytes;
+    }
+    if (loader.rows_done == 0) {
+        // An empty texture of the picture's size and format, with raylib's parameters.
+        loader.partial = Texture{rlLoadTexture(nullptr, image.width, image.height, image.format, 1), image.width,
+                                 image.height, 1, image.format};
+    }
+    int rows = (int)std::clamp(budget / row_bytes, (size_t)1, (size_t)(image.height - loader.rows_done));
+    const unsigned char* first = (const unsigned char*)image.data + row_bytes * (size_t)loader.rows_done;
+    rlUpdateTexture(loader.partial.id, 0, loader.rows_done, image.width, rows, image.format, first);
+    loader.rows_done += rows;
+    if (loader.rows_done == image.height) {
+        finish_upload(i, loader.partial);
+        loader.partial = Texture{};
+        loader.rows_done = 0;
+        loader.uploading_plus_one = 0;
+    }
+    return row_bytes * (size_t)rows;
 }
 
 void pump_loading(GameStage stage) {
     uint8_t wanted = stage_picture_uses(stage);
+#if KELVO_LOADER_THREADS
+    // The second crew starts with the frame after the first drawn screen, so as not to slow that
+    // frame, or at once for a stage that needs more than the title's pictures.
+    if (loader.crew_size > 0 && !loader.second_crew && (loader.screen_drawn || (wanted & ~USE_TITLE))) {
+        loader.second_crew = true;
+        start_crew(decode_worker);
+    }
+#endif
     if (loader.crew_size == 0) {
         // No decoder threads: decode one picture here, the stage's first.
         int i = first_in_state(PICTURE_WAITING, wanted);
@@ -208,9 +266,31 @@ void pump_loading(GameStage stage) {
             decode_picture(i);
         }
     }
-    int i = first_in_state(PICTURE_DECODED, wanted);
-    if (i < 0) i = first_in_state(PICTURE_DECODED, 0xff);
-    if (i >= 0) upload_picture(i);
+    // While the stage lacks a picture the loading bar stands in for it: whole pictures go up, the
+    // stage's first, for up to BAR_UPLOAD_NS of the frame. Once the stage draws, each frame uploads
+    // one strip, except the stage's first frame, which shows as soon as its pictures are in.
+    bool bar = !uploaded_all(wanted);
+    if (bar || !loader.frame_shown) {
+        uint64_t t0 = monotonic_ns();
+        size_t bytes = 0;
+        for (;;) {
+            if (!loader.uploading_plus_one) {
+                int i = first_in_state(PICTURE_DECODED, wanted);
+                if (i < 0 && bytes == 0) i = first_in_state(PICTURE_DECODED, 0xff);
+                if (i < 0) break;
+                loader.uploading_plus_one = i + 1;
+            }
+            bytes += upload_strip(bar ? SIZE_MAX : STRIP_BYTES);
+            if (!bar || monotonic_ns() - t0 >= BAR_UPLOAD_NS) break;
+        }
+        uint64_t took = monotonic_ns() - t0;
+        loader.times.upload_ns += took;
+        if (!bar) {
+            loader.times.biggest_screen_upload_ns = std::max(loader.times.biggest_screen_upload_ns, took);
+            loader.times.biggest_screen_upload_bytes =
+                std::max(loader.times.biggest_screen_upload_bytes, (uint64_t)bytes);
+        }
+    }
 
     uint64_t now = monotonic_ns();
     if (!loader.times.title_ready && uploaded_all(USE_TITLE)) loader.times.title_ready = now;
@@ -255,6 +335,11 @@ void stop_loading() {
 #endif
     loader.nworkers = 0;
     loader.crew_size = 0;
+    // A picture half uploaded goes back to waiting with the rest, its texture deleted.
+    if (loader.partial.id) rlUnloadTexture(loader.partial.id);
+    loader.partial = Texture{};
+    loader.rows_done = 0;
+    loader.uploading_plus_one = 0;
     // No worker runs now, so no picture is mid-decode. Decoded images not yet uploaded are freed
     // and wait again: a later pump decodes them on the main thread if the game goes on.
     for (int i = 0; i < PICTURE_COUNT; i++) {
@@ -271,12 +356,7 @@ bool loading_frame_shown() { return loader.frame_shown; }
 void note_frame(bool loading_bar) {
     if (!loader.times.first_frame) loader.times.first_frame = monotonic_ns();
     loader.frame_shown = loading_bar;
-#if KELVO_LOADER_THREADS
-    if (!loading_bar && loader.crew_size > 0 && !loader.screen_shown.load()) {
-        loader.screen_shown.store(true);
-        if (!loader.times.all_uploaded) start_crew(decode_worker);
-    }
-#endif
+    if (!loading_bar) loader.screen_drawn = true;
 }
 
 const LoadTimes& load_times() { return loader.times; }

@@ -35,7 +35,8 @@ struct LoadTimes {
     uint64_t all_uploaded;    // every picture was uploaded
     uint64_t decode_ns;       // decoding, summed over pictures (on whatever thread decoded them)
     uint64_t upload_ns;       // uploading, summed over pictures (main thread)
-    uint64_t biggest_upload_ns; // the longest single upload (one frame's stall)
+    uint64_t biggest_screen_upload_ns;    // the longest upload in a frame that drew a screen (its stall)
+    uint64_t biggest_screen_upload_bytes; // the most bytes uploaded in a frame that drew a screen
 };
 
 // The picture table, in decode order: the title's first, then the intro's, the field's, the rest.
@@ -51,8 +52,9 @@ void start_loading(uint64_t start_ns);
 // Notes that the window has opened.
 void note_window_open();
 
-// Uploads decoded pictures: at most one per call, in table order, favouring those the given stage
-// needs; in a build without threads it first decodes one picture on this thread.
+// Uploads decoded pictures, in table order, favouring those the given stage needs: while the stage
+// lacks a picture (the loading bar shows) one whole picture per call, otherwise one strip of rows
+// of at most 4 MiB; in a build without threads it first decodes one picture on this thread.
 void pump_loading(GameStage stage);
 
 // True when every picture the stage draws has been uploaded.

@@ -1,11 +1,13 @@
 // Start-up in a real window (run under xvfb-run): the title, the intro and the army setup each
 // opened in the first frames after start-up draw only once every picture they use is uploaded,
 // with worker threads or with decoding on the main thread, and a missing or damaged picture file
-// never stops a screen from opening.
+// never stops a screen from opening; and the pictures that go up in strips while the title is shown
+// arrive whole.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -58,6 +60,13 @@ const StartupCase CASES[] = {
     {"a title picture damaged, a background missing", true, {"bg2.jpg"}, {"powerpoint/a1.jpg"}, false},
     {"damaged and missing, main-thread decoding", true, {"units.png", "powerpoint/a4.jpg"}, {"bg3.jpg"}, true},
 };
+
+// A case's name as a test name: letters and digits kept, everything else an underscore.
+template <typename Case> std::string case_name(const ::testing::TestParamInfo<Case>& info) {
+    std::string n;
+    for (const char* p = info.param.name; *p; p++) n += isalnum((unsigned char)*p) ? *p : '_';
+    return n;
+}
 
 std::string repo_root() {
     char buf[4096];
@@ -188,10 +197,55 @@ TEST_P(Startup, EachScreenDrawsOnlyWithItsPictures) {
     CloseWindow();
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Startup, ::testing::ValuesIn(CASES), [](const auto& info) {
-    std::string n;
-    for (const char* p = info.param.name; *p; p++) n += isalnum((unsigned char)*p) ? *p : '_';
-    return n;
-});
+INSTANTIATE_TEST_SUITE_P(Cases, Startup, ::testing::ValuesIn(CASES), case_name<StartupCase>);
+
+// Pictures uploaded while a screen is drawn go up in strips of rows; a strip's offsets going wrong
+// would shift or repeat rows of a background, and a stop mid-picture must not leave half a texture.
+struct StripCase {
+    const char* name;
+    bool stop_after_first_strip; // the decoders stop (the rest decodes on this thread) mid-picture
+};
+const StripCase STRIP_CASES[] = {{"worker threads", false}, {"stopped after the first strip", true}};
+
+class Strips : public ::testing::TestWithParam<StripCase> {};
+
+TEST_P(Strips, EveryPictureArrivesWholeAndNoScreenFrameUploadsMoreThanAStrip) {
+    if (!getenv("DISPLAY")) GTEST_SKIP() << "needs a display: run under xvfb-run";
+    SetTraceLogLevel(LOG_ERROR);
+    reset_game();
+    init_game();
+    ASSERT_TRUE(run_until_stage_drawn(1000)) << "the title never drew";
+    bool stopped = false;
+    for (int frames = 0; !load_times().all_uploaded && frames < 5000; frames++) {
+        run_frame();
+        ASSERT_FALSE(loading_frame_shown()) << "the title gave way to the loading bar";
+        if (GetParam().stop_after_first_strip && !stopped && load_times().biggest_screen_upload_bytes > 0) {
+            stop_loading();
+            stopped = true;
+        }
+    }
+    ASSERT_TRUE(load_times().all_uploaded) << "the pictures never all uploaded";
+    EXPECT_GT(load_times().biggest_screen_upload_bytes, 0u) << "nothing went up while the title was drawn";
+    EXPECT_LE(load_times().biggest_screen_upload_bytes, 4u << 20);
+
+    for (int i = 0; i < PICTURE_COUNT; i++) {
+        const PictureEntry& p = picture_table()[i];
+        Image file = LoadImage(p.path);
+        Image uploaded = LoadImageFromTexture(*p.slot);
+        ASSERT_TRUE(file.data != nullptr) << p.path;
+        ASSERT_EQ(uploaded.width, file.width) << p.path;
+        ASSERT_EQ(uploaded.height, file.height) << p.path;
+        ASSERT_EQ(uploaded.format, file.format) << p.path;
+        int size = GetPixelDataSize(file.width, file.height, file.format);
+        EXPECT_EQ(memcmp(uploaded.data, file.data, (size_t)size), 0) << p.path << ": the texture differs from the file";
+        UnloadImage(file);
+        UnloadImage(uploaded);
+    }
+    stop_loading();
+    CloseAudioDevice();
+    CloseWindow();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Strips, ::testing::ValuesIn(STRIP_CASES), case_name<StripCase>);
 
 } // namespace
