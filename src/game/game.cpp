@@ -68,7 +68,7 @@ static void load_assets() {
     PlayMusicStream(game.music);
 }
 
-// Starts the picture decoders, opens the window and shows the loading bar at once, then audio,
+// Opens the window, starts the picture decoders and shows the loading bar at once, then audio,
 // font, sounds and the windowless start-up state; the pictures upload over the next frames.
 void init_game() {
     start_loading(monotonic_ns());

@@ -1,10 +1,11 @@
 // The picture loader: worker threads decode the picture files (no GL state is touched there): the
-// title's at a low priority while the main thread opens the window, the rest at normal priority
-// from the frame after the first drawn screen; the main thread uploads the decoded pictures, the
-// current screen's first, and the frame loop shows a loading bar until the screen's pictures are
-// all uploaded. While the loading bar stands in for the screen a frame uploads a whole picture;
-// while a screen is drawn a frame uploads a strip of rows at most, so that no frame of the title
-// stalls on a 39 MB battle background. A build without threads (the browser's, or
+// title's at a low priority as soon as the window is open, the rest at normal priority from the
+// frame after the first drawn screen; the main thread uploads the decoded pictures, the current
+// screen's first, and the frame loop shows a loading bar until the screen's pictures are all
+// uploaded. While the loading bar stands in for the screen a frame uploads a whole picture; while a
+// screen is drawn a frame uploads a strip of rows at most, so that a frame of the title copies at
+// most 4 MiB of a 39 MB battle background (the texture's storage is still made in one frame: a
+// software renderer zero-fills all of it there). A build without threads (the browser's, or
 // -DKELVO_NO_THREADS) decodes one picture per frame on the main thread instead, with the same bar.
 #include "game/loader.h"
 
@@ -34,12 +35,12 @@ enum PictureState : int {
 };
 
 constexpr int MAX_LOADER_WORKERS = 3;
-// Each start-up has two crews of decoders: the first, for the title's pictures, while the window
-// opens; the second, for the rest, from the frame after the first drawn screen.
+// Each start-up has two crews of decoders: the first, for the title's pictures, from the moment
+// the window is open; the second, for the rest, from the frame after the first drawn screen.
 constexpr int LOADER_CREWS = 2;
 
-// The most picture bytes a frame that draws a screen uploads: about 4 ms of a desktop GPU driver's
-// copying, 16 ms of a software renderer's.
+// The most picture bytes a frame that draws a screen uploads (copying 4 MiB took 1.7 ms on the
+// software renderer of the machine the game is tested on).
 constexpr size_t STRIP_BYTES = 4u << 20;
 // How long a loading-bar frame goes on uploading whole pictures (it finishes the one it started).
 constexpr uint64_t BAR_UPLOAD_NS = 50'000'000;
@@ -134,9 +135,8 @@ static bool decode_next() {
 
 #if KELVO_LOADER_THREADS
 // A decoder of the first crew: decodes the title's pictures (the first in the table) at a lower
-// priority while the main thread opens the window, and nothing more, leaving the rest to the second
-// crew: decoding the big pictures beside it slowed the window's opening by 20-45 ms (the two
-// compete for memory and page faults), and a thread cannot raise its priority again.
+// priority than the main thread, which meanwhile draws the loading bar, and nothing more, leaving
+// the rest to the second crew (a thread cannot raise its priority again).
 static void decode_worker_early() {
     (void)setpriority(PRIO_PROCESS, (id_t)syscall(SYS_gettid), 10); // a failure only costs speed
     while (!loader.stop.load(std::memory_order_relaxed)) {
@@ -174,18 +174,26 @@ void start_loading(uint64_t start_ns) {
     loader.nworkers = 0;
     loader.crew_size = 0;
 #if KELVO_LOADER_THREADS
-    // While the window opens, one core fewer than the machine has decodes (at least one), so that
-    // opening the window keeps a core of its own; once a screen is drawn, a crew of at least two
-    // keeps both cores of a small machine busy. The title's two pictures come first and take the
-    // early crew about 50 ms, long before the window is open.
-    int cores = (int)std::thread::hardware_concurrency();
-    loader.crew_size = std::clamp(cores - 1, 1, MAX_LOADER_WORKERS);
-    start_crew(decode_worker_early);
-    loader.crew_size = std::clamp(cores, 2, MAX_LOADER_WORKERS);
+    // The second crew, of at least two, keeps both cores of a small machine busy.
+    loader.crew_size = std::clamp((int)std::thread::hardware_concurrency(), 2, MAX_LOADER_WORKERS);
 #endif
 }
 
-void note_window_open() { loader.times.window_open = monotonic_ns(); }
+void note_window_open() {
+    loader.times.window_open = monotonic_ns();
+#if KELVO_LOADER_THREADS
+    // The first crew, one core fewer than the machine has (at least one), decodes the title's two
+    // pictures (about 50 ms) while the main thread draws the loading bar. Started any earlier,
+    // beside the window's opening, decoding slowed the opening by 10-45 ms and brought the title
+    // no sooner.
+    if (loader.crew_size > 0) {
+        int second = loader.crew_size;
+        loader.crew_size = std::clamp((int)std::thread::hardware_concurrency() - 1, 1, MAX_LOADER_WORKERS);
+        start_crew(decode_worker_early);
+        loader.crew_size = second;
+    }
+#endif
+}
 
 // True when every picture with one of the use bits is uploaded.
 static bool uploaded_all(uint8_t uses) {

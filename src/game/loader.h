@@ -45,11 +45,12 @@ const PictureEntry* picture_table();
 // The PictureUse bits of the pictures a stage draws (0 for a stage that draws none).
 uint8_t stage_picture_uses(GameStage stage);
 
-// Starts decoding every picture (on worker threads where the build has them). Call before the
-// window opens so that decoding overlaps it.
+// Sets every picture waiting to be decoded, for a start-up timed from start_ns. Call before the
+// window opens.
 void start_loading(uint64_t start_ns);
 
-// Notes that the window has opened.
+// Notes that the window has opened and starts decoding, the title's pictures first (on worker
+// threads where the build has them).
 void note_window_open();
 
 // Uploads decoded pictures, in table order, favouring those the given stage needs: while the stage
