@@ -10,6 +10,8 @@ set -euo pipefail
 # shellcheck source=x_input.bash
 source "$(dirname "${BASH_SOURCE[0]}")/x_input.bash"
 SEEN="$TMP/seen.ppm"
+# shellcheck source=cycle.bash
+source "$(dirname "${BASH_SOURCE[0]}")/cycle.bash"
 
 # Title layout (canvas units): the name, the language buttons; the slide text band; the banner
 # over a paused battle; a battlefield point away from every HUD element.
@@ -31,29 +33,12 @@ band_region() { region "$1" 960 1880 2880 200; }
 paused_gold() { gold_share "$1" 2173 70 530 220; }
 gold_above() { awk -v v="$(paused_gold "$2")" -v t="$1" 'BEGIN { exit !(v > t) }'; }
 gold_below() { awk -v v="$(paused_gold "$2")" -v t="$1" 'BEGIN { exit !(v < t) }'; }
+# The pointer rests in the middle of the field, away from the title's and the slides' widgets
+# (start_game parks it here too).
 park() { move 2600 1300; sleep "$HOLD"; }
-setup_shown() { [ "$(pixel "$1" 154 1200)" = "85,85,119" ]; }
-title_drawn() { [ "$(convert "$1" -format %k info:)" -gt 16 ]; }
 differs() { [ "$($1 "$3")" != "$2" ]; }
 shows() { [ "$($1 "$3")" = "$2" ]; }
 
-mkdir "$TMP/run"
-ln -s "$ROOT/assets" "$TMP/run/assets"
-
-# Starts the game in the scratch folder and waits for the title.
-start_game() {
-  (cd "$TMP/run" && exec stdbuf -oL "$BIN") >> "$TMP/game.log" 2>&1 &
-  GAME_PID=$!
-  WIN="$(game_window "$GAME_PID")"
-  [ -n "$WIN" ] || fail "no window belongs to the game process"
-  eval "$(xdotool getwindowgeometry --shell "$WIN")"
-  WIN_X="$X"; WIN_Y="$Y"
-  SCALE="$(awk -v h="$HEIGHT" 'BEGIN { print h / 2160 }')"
-  xdotool windowfocus "$WIN" 2>/dev/null || true
-  WAIT=60 poll seen title_drawn || fail "the title screen was not drawn within 60 s"
-  park
-  sleep 1
-}
 stop_game() {
   kill -TERM "$GAME_PID" 2>/dev/null || true
   wait "$GAME_PID" 2>/dev/null || true
@@ -70,12 +55,11 @@ first_slide() {
 
 # --- First run: Russian by default ------------------------------------------------------------------
 start_game
-echo "window ${WIDTH}x${HEIGHT}, canvas scale $SCALE"
 shot "$SHOTS/title_story-title.png"
 echo "screenshot: $SHOTS/title_story-title.png"
 shot "$TMP/title-ru.ppm"
 is_chosen ru "$TMP/title-ru.ppm" || fail "Russian is not the chosen story language on a first start"
-[ ! -e "$TMP/run/kelvo.cfg" ] || fail "kelvo.cfg was written before any choice"
+[ ! -e "$RUN/kelvo.cfg" ] || fail "kelvo.cfg was written before any choice"
 first_slide "$SHOTS/title_story-slide1-ru.png"
 echo "screenshot: $SHOTS/title_story-slide1-ru.png"
 stop_game
@@ -84,8 +68,8 @@ stop_game
 start_game
 click_english() { click "$ENGLISH_X" "$LANGUAGE_Y"; park; }
 until_seen click_english seen is_chosen en || fail "clicking English did not choose it ($(chosen_language "$SEEN"))"
-[ "$(cat "$TMP/run/kelvo.cfg")" = "story=en" ] || fail "kelvo.cfg does not hold story=en: $(cat "$TMP/run/kelvo.cfg")"
-[ ! -e "$TMP/run/kelvo.cfg.tmp" ] || fail "the temporary settings file was left behind"
+[ "$(cat "$RUN/kelvo.cfg")" = "story=en" ] || fail "kelvo.cfg does not hold story=en: $(cat "$RUN/kelvo.cfg")"
+[ ! -e "$RUN/kelvo.cfg.tmp" ] || fail "the temporary settings file was left behind"
 shot "$SHOTS/title_story-title-en.png"
 echo "screenshot: $SHOTS/title_story-title-en.png"
 stop_game
@@ -103,7 +87,7 @@ reached=0
 for press in $(seq 14); do
   key space
   sleep "$HOLD"
-  if seen setup_shown; then reached=1; break; fi
+  if seen left_bar_shown; then reached=1; break; fi
 done
 [ "$reached" = 1 ] || fail "SPACE did not lead through the story to the army setup"
 park
