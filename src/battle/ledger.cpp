@@ -255,31 +255,30 @@ void ledger_effect(const Unit& bearer, const Effect* effect, const Unit& caster)
     casters[s][i][slot] = m;
 }
 
-void ledger_regeneration(const Unit& unit, float hp_before) {
-    if (!ledger.enabled) return;
+// Books a change of the unit's hp that no enemy blow made: a gain to its side's hp gained, a loss
+// to its own-cause losses. Returns the hp gained (0 for a loss or no change).
+static double book_hp_change(const Unit& unit, float hp_before) {
     int s = ledger_side(unit.owner);
-    if (s < 0) return;
+    if (s < 0) return 0.0;
     double delta = (double)unit.hp - (double)hp_before;
     if (delta > 0.0) {
         ledger.sides[s].hp_gained += delta;
-    } else if (delta < 0.0) {
-        book_own_loss(s, unit, hp_before);
+        return delta;
     }
+    if (delta < 0.0) book_own_loss(s, unit, hp_before);
+    return 0.0;
+}
+
+void ledger_regeneration(const Unit& unit, float hp_before) {
+    if (ledger.enabled) book_hp_change(unit, hp_before);
 }
 
 void ledger_heal(const Unit& caster, const Unit& target, float hp_before) {
     if (!ledger.enabled) return;
-    int s = ledger_side(target.owner);
-    if (s < 0) return;
-    double delta = (double)target.hp - (double)hp_before;
-    if (delta > 0.0) {
-        ledger.sides[s].hp_gained += delta;
-        int cs = ledger_side(caster.owner);
-        int cr = ledger_row(caster);
-        if (cs >= 0 && cr >= 0) ledger.sides[cs].rows[cr].healing += delta;
-    } else if (delta < 0.0) {
-        book_own_loss(s, target, hp_before);
-    }
+    double gained = book_hp_change(target, hp_before);
+    int cs = ledger_side(caster.owner);
+    int cr = ledger_row(caster);
+    if (gained > 0.0 && cs >= 0 && cr >= 0) ledger.sides[cs].rows[cr].healing += gained;
 }
 
 void ledger_cast(const Unit& caster, int32_t spell_type) {
