@@ -62,24 +62,25 @@ static void pack_game() {
     pack_player(game.computer, file_bytes + FILE_COMPUTER_AT);
 }
 
-// Writes the image into "<path>.tmp" beside the save file and renames it over the old one, so a
-// failure at any point leaves the previous save as it was.
-void save_game() {
-    char temp_path[4096];
-    int length = snprintf(temp_path, sizeof temp_path, "%s.tmp", save_game_path);
+bool write_file_whole(const char* path, const void* bytes, size_t size) {
+    char temp_path[4200];
+    int length = snprintf(temp_path, sizeof temp_path, "%s.tmp", path);
     FILE* f = length > 0 && (size_t)length < sizeof temp_path ? fopen(temp_path, "wb") : nullptr;
-    if (!f) {
-        fputs("Cannot open save file", stderr);
-        return;
-    }
-    pack_game();
-    bool ok = fwrite(file_bytes, 1, sizeof file_bytes, f) == sizeof file_bytes;
+    if (!f) return false;
+    bool ok = fwrite(bytes, 1, size, f) == size;
     ok = fflush(f) == 0 && ok;
     ok = fsync(fileno(f)) == 0 && ok;
     ok = fclose(f) == 0 && ok;
-    ok = ok && rename(temp_path, save_game_path) == 0;
-    if (!ok) {
-        remove(temp_path);
+    ok = ok && rename(temp_path, path) == 0;
+    if (!ok) remove(temp_path);
+    return ok;
+}
+
+// Writes the image whole beside the old save and renames it over it, so a failure at any point
+// leaves the previous save as it was.
+void save_game() {
+    pack_game();
+    if (!write_file_whole(save_game_path, file_bytes, sizeof file_bytes)) {
         fputs("Cannot open save file", stderr);
         return;
     }

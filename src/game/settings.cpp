@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "game/game.h"
+#include "game/save.h"
 
 static const char* const SETTINGS_FILE = "kelvo.cfg";
 
@@ -89,22 +90,9 @@ void load_settings() {
 }
 
 bool save_settings() {
-    char path[4096], temp_path[4200], text[256];
+    char path[4096], text[256];
     int n = format_settings(Settings{game.story_language}, text, sizeof text);
-    bool ok = n > 0 && settings_path(path, sizeof path);
-    ok = ok && snprintf(temp_path, sizeof temp_path, "%s.tmp", path) < (int)sizeof temp_path;
-    FILE* f = ok ? fopen(temp_path, "wb") : nullptr;
-    if (!f) {
-        fputs("Cannot write settings file\n", stderr);
-        return false;
-    }
-    ok = fwrite(text, 1, (size_t)n, f) == (size_t)n;
-    ok = fflush(f) == 0 && ok;
-    ok = fclose(f) == 0 && ok;
-    ok = ok && rename(temp_path, path) == 0;
-    if (!ok) {
-        remove(temp_path);
-        fputs("Cannot write settings file\n", stderr);
-    }
+    bool ok = n > 0 && settings_path(path, sizeof path) && write_file_whole(path, text, (size_t)n);
+    if (!ok) fputs("Cannot write settings file\n", stderr);
     return ok;
 }

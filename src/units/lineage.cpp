@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
-#include <unistd.h>
 
 #include "game/game.h"
+#include "game/save.h"
 #include "players/player.h"
 
 LineageSide lineage[LINEAGE_SIDES];
@@ -590,22 +590,8 @@ bool lineage_save() {
     for (const Player* p : {&game.player, &game.computer}) lineage_sync(*p);
     size_t size = lineage_encode(file_image, sizeof file_image, game.battles);
     const char* path = lineage_path();
-    char temp_path[4200];
-    snprintf(temp_path, sizeof temp_path, "%s.tmp", path);
-    FILE* f = size > 0 ? fopen(temp_path, "wb") : nullptr;
-    if (!f) {
-        fprintf(stderr, "Cannot write lineage file %s\n", path);
-        return false;
-    }
-    bool ok = fwrite(file_image, 1, size, f) == size;
-    ok = fflush(f) == 0 && ok;
-    ok = fsync(fileno(f)) == 0 && ok;
-    ok = fclose(f) == 0 && ok;
-    ok = ok && rename(temp_path, path) == 0;
-    if (!ok) {
-        remove(temp_path);
-        fprintf(stderr, "Cannot write lineage file %s\n", path);
-    }
+    bool ok = size > 0 && write_file_whole(path, file_image, size);
+    if (!ok) fprintf(stderr, "Cannot write lineage file %s\n", path);
     return ok;
 }
 
