@@ -17,12 +17,9 @@
 #else
 #define KELVO_LOADER_THREADS 1
 #include <thread>
-
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 #endif
 
+#include "game/platform.h"
 #include "rlgl.h"
 #include "ui/kit.h"
 
@@ -138,7 +135,7 @@ static bool decode_next() {
 // priority than the main thread, which meanwhile draws the loading bar, and nothing more, leaving
 // the rest to the second crew (a thread cannot raise its priority again).
 static void decode_worker_early() {
-    (void)setpriority(PRIO_PROCESS, (id_t)syscall(SYS_gettid), 10); // a failure only costs speed
+    lower_thread_priority();
     while (!loader.stop.load(std::memory_order_relaxed)) {
         int i = loader.next_to_decode.load(std::memory_order_relaxed);
         if (i >= PICTURE_COUNT || !(pictures[i].uses & USE_TITLE) || !decode_next()) break;

@@ -6,13 +6,13 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
-#include <unistd.h>
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 #endif
 
 #include "game/game.h"
+#include "game/platform.h"
 #include "game/save_layout.h"
 #include "game/stages.h"
 #include "players/economy.h"
@@ -69,9 +69,9 @@ bool write_file_whole(const char* path, const void* bytes, size_t size) {
     if (!f) return false;
     bool ok = fwrite(bytes, 1, size, f) == size;
     ok = fflush(f) == 0 && ok;
-    ok = fsync(fileno(f)) == 0 && ok;
+    ok = sync_file(f) && ok;
     ok = fclose(f) == 0 && ok;
-    ok = ok && rename(temp_path, path) == 0;
+    ok = ok && replace_file(temp_path, path);
     if (!ok) remove(temp_path);
     return ok;
 }

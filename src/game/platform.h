@@ -1,0 +1,21 @@
+// The thin layer over the operating system: the few file and thread calls whose form differs
+// between Linux (and the browser's POSIX emulation) and Windows. Every other source stays portable
+// and calls these instead of the system directly. No raylib types here: <windows.h> clashes with
+// raylib.h, so a Windows implementation of this header must not include raylib.h.
+#pragma once
+
+#include <cstdio>
+
+// Flushes the file's written bytes to the disk (fsync). False when the system reports a failure.
+bool sync_file(FILE* f);
+
+// Puts the file `from` in place of `path`, replacing an existing file in one step. False on failure,
+// and then `path` is untouched.
+bool replace_file(const char* from, const char* path);
+
+// Flushes the folder that holds `path`, so that a rename into it survives a power loss. Does
+// nothing where the system has no such call. False when the system reports a failure.
+bool sync_folder_of(const char* path);
+
+// Lowers the calling thread's scheduling priority a little; a failure only costs speed.
+void lower_thread_priority();

@@ -1,0 +1,41 @@
+// The operating-system layer for Linux and the browser build (emscripten's POSIX emulation).
+#ifndef _WIN32
+#include "game/platform.h"
+
+#include <cstring>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#ifdef __linux__
+#include <sys/syscall.h>
+#endif
+
+bool sync_file(FILE* f) { return fsync(fileno(f)) == 0; }
+
+bool replace_file(const char* from, const char* path) { return rename(from, path) == 0; }
+
+bool sync_folder_of(const char* path) {
+    char folder[4200];
+    const char* slash = strrchr(path, '/');
+    size_t length = slash ? (size_t)(slash - path) : 0;
+    if (length >= sizeof folder) return false;
+    if (slash) {
+        memcpy(folder, path, length);
+        folder[length] = 0;
+        if (length == 0) strcpy(folder, "/");
+    } else {
+        strcpy(folder, ".");
+    }
+    int fd = open(folder, O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return false;
+    bool ok = fsync(fd) == 0;
+    close(fd);
+    return ok;
+}
+
+void lower_thread_priority() {
+#ifdef __linux__
+    (void)setpriority(PRIO_PROCESS, (id_t)syscall(SYS_gettid), 10);
+#endif
+}
+#endif
