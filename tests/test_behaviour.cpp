@@ -393,7 +393,8 @@ TEST(Behaviour, CurseAndPoisonTickFourTimesASecondInTheBearersName) {
     EXPECT_EQ(apart.hp, 100.0f);
     EXPECT_EQ(foe.hp, 100.0f);
     EXPECT_EQ(game.player.losses, 1);
-    EXPECT_EQ(game.player.kills, 1); // the bearer's own side gets the kill
+    EXPECT_EQ(game.player.kills, 0); // the comrade's death is the enemy's kill, not its own side's
+    EXPECT_EQ(game.computer.kills, 1);
 
     game.now = T0 + 250000000ull;
     update_unit(bearer, DT);
@@ -401,6 +402,35 @@ TEST(Behaviour, CurseAndPoisonTickFourTimesASecondInTheBearersName) {
     game.now = T0 + 250000001ull;
     update_unit(bearer, DT);
     EXPECT_FLOAT_EQ(bearer.hp, 100.0f - 2.0f * (10.0f + 18.75f));
+}
+
+// A death by a tick is counted once, as a loss of the victim's side and a kill of the side that
+// cast the curse or poison: never as a kill of the side that lost the unit.
+TEST(Behaviour, ADeathByACurseOrPoisonTickIsTheEnemysKill) {
+    const struct {
+        const char* name;
+        SpellType spell;
+        bool comrade_dies;  // the curse's aura kills a comrade; else the poisoned bearer dies
+    } cases[] = {{"poison kills its bearer", SPELL_POISON, false},
+                 {"curse kills a comrade", SPELL_LIGHTING_CURSE, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int side = 0; side < 2; side++) {
+            reset_battle();
+            Player& own = side == 0 ? game.player : game.computer;
+            Player& enemy = *own.enemy;
+            Unit& bearer = add_unit(own, MELEE, {3000, 800});
+            Unit& comrade = add_unit(own, MELEE, {3050, 800});
+            give_effect(bearer, c.spell);
+            (c.comrade_dies ? comrade : bearer).hp = 1.0f;
+            update_unit(bearer, DT);
+            EXPECT_EQ((c.comrade_dies ? comrade : bearer).hp, 0.0f);
+            EXPECT_EQ(own.losses, 1);
+            EXPECT_EQ(own.kills, 0);
+            EXPECT_EQ(enemy.kills, 1);
+            EXPECT_EQ(enemy.losses, 0);
+        }
+    }
 }
 
 TEST(Behaviour, RegenerationStopsAtTheMaximum) {

@@ -120,19 +120,19 @@ TEST(StateHash, FirstBattleOfANewGameIsUnchangedAfterEveryWave) {
         0xf59b131ca0d0d930ull, 0xbf542cafa5e6b7b1ull, 0x708dd6fc2ce8e6c0ull,
         0x56821548b382df70ull, 0x86b15960a52a606cull, 0x7c5db3782fec5974ull,
         0xd143bf535493dbf9ull, 0x1f833e739d006b0cull, 0x234facd7816479e0ull,
-        0x18f26fbbf4fb3950ull, 0x8b705da0b31ffea6ull, 0x8a83d9ebcb7c6c89ull,
-        0xafeff1d4dffe31e1ull, 0x8c8790e6a31b1aafull, 0xadd80cdfa852213cull,
-        0x77761f185aa18ccaull, 0x62c70b58154de4d6ull, 0x4361ba7ba8c3bb0dull,
-        0x363c34142f643730ull, 0x024f5d47ac5044b1ull, 0x1800a3a05f558004ull,
-        0x5329691804a9a420ull, 0x69a06753aef3e997ull, 0x093121a2d1f3dd31ull,
-        0xa406e25269154f2bull, 0x9ade1444058c4307ull, 0x32988487f7644255ull,
-        0x4ead3bd925660af2ull, 0x3e1712fe13eb1c99ull, 0x5575ac00871d1df7ull,
-        0x3ca8e9784b3f4548ull, 0xeb31504947cc4a5full, 0x6366e779da5ca269ull,
-        0x2fea7db1ebd9fcc7ull, 0x09e380096f46255bull, 0xefc4a86f4f029124ull,
-        0x48a5eed2328f2e74ull, 0xa252741d3fe3bcc2ull, 0x85e82c1d4c5bc20aull,
-        0x2d875822b2a9eafeull, 0xddadfeef61b0adcaull, 0xa25acdbbf9402fc0ull,
-        0x955fb4c504eeb721ull, 0xa9491596a0e5cd3bull, 0x7b84b704a66c14a9ull,
-        0xc7cec76cb2a17f5aull, 0xd1a19193611aeaafull,
+        0x18f26fbbf4fb3950ull, 0xab6858aafb19cd1eull, 0xb4db72f7ddf750a3ull,
+        0xb90775c063ed7fcdull, 0x83fec2b3b718333bull, 0x262efd38ebb3b5eeull,
+        0x531c41e353c2335aull, 0xc02f5b464b7455e9ull, 0x7ef312399bb6ea42ull,
+        0xa82747e41309aa5full, 0x829d4ec6d69ce32eull, 0x816c52fc465fbd99ull,
+        0x50cb01e0dd4a2107ull, 0x9b92beb8f5b323c5ull, 0xb520e16d821a8574ull,
+        0x4c5226c117dd9e9eull, 0x9e70a1868209791bull, 0x07ded5c1d686a84dull,
+        0x8bb670b7a2dedd4aull, 0x24cc56810f6cd8c7ull, 0x9986b8ea5995e736ull,
+        0x79abf2d3a89e1a20ull, 0x53ff3f6768a67037ull, 0x68ca4aff7041a037ull,
+        0xaeb4c93ce6a77ba3ull, 0xfc7ccc2adfc49a2full, 0x5217af2a2a27b37cull,
+        0x40ff336f53775cb8ull, 0x68fb1cd26a61f2f6ull, 0x720fae646bc170beull,
+        0xcea88f8d4006128eull, 0x6484a45e4e235dd6ull, 0xf54b3bb2f9958e9bull,
+        0x81497fcc33944869ull, 0xb28ae9dd1299665full, 0xaa7c0fe7d7f6d919ull,
+        0x8b494e34550606baull, 0xce4b8a36e57a1537ull,
     };
     expect_same_battle(b, recorded, 82534, 2);
 }
@@ -143,20 +143,23 @@ TEST(StateHash, ThreeTierBattleIsUnchangedAfterEveryWave) {
     headless_three_tier_battle();
     HashedBattle b = play_hashed_battle();
     const std::vector<uint64_t> recorded = {
-        0x94b72a8404d9922cull, 0x717709808a300ee6ull, 0x4fa76fa619cfe98bull,
-        0x1c5597b9b85485a7ull, 0xa3940ec7a4b7bd84ull, 0x2be7d5633bf818d3ull,
-        0xa3425ece8c24d795ull, 0x4e053d2d1538322dull, 0xede91f32e7302f60ull,
-        0xd0c3ce9641446f89ull, 0x69caef3411ec7421ull, 0xd45cb8d3f8e56a13ull,
-        0x097535c9b3ed3a90ull, 0x88959065d0240950ull, 0xbc5c154c16fcc4c2ull,
-        0xd5a453279aee32f4ull, 0x4ce20cd65c855b37ull, 0x73d951d06d2b3bb5ull,
-        0x0dbfd7a3e773e03full, 0x213eac832dc169bdull, 0x7e2181a7d7fc8b9full,
-        0x53bd718270b6ccd2ull, 0x495d4f2824d3abe1ull, 0x7d34e084678d980bull,
-        0xa8bee7c949087bdeull, 0x665178591ec0c962ull, 0x2fc54a788533157full,
-        0x6aa0745c6580ce99ull, 0xed095380c1fc9ca9ull, 0x6d31428c2dfacaf6ull,
-        0x4501af3f93d4f657ull, 0x536d97ca949445ceull, 0x49b31e21c9690769ull,
-        0x2d173fd825e0cf79ull, 0x0ccf037684c7f474ull, 0x78836b89599352abull,
+        0x94b72a8404d9922cull, 0x717709808a300ee6ull, 0x0ccf332bdfe56a5full,
+        0x432fc04b2abcda99ull, 0xfbca76b75ad2a2bcull, 0x7755acd94e825fddull,
+        0x21604b48d9ce7985ull, 0xc0be51cdb06b950dull, 0xc1f3aef17d82d214ull,
+        0x7e4a394384c59121ull, 0x17cf6f28e1349637ull, 0x2a343a2097ceffffull,
+        0x1ff0999a5a6a0b28ull, 0x73d99d6a332e32deull, 0xe022f99312431496ull,
+        0xcad7fe790334786aull, 0x68c7de18284a6911ull, 0x4a889427d6a5f99full,
+        0xe78c328f810dbe13ull, 0xd5de3d51f3e7471full, 0xedc8a6b7455aae1bull,
+        0xde068e4c3da2bf82ull, 0x948c8a8c5cfce139ull, 0x2d47cd229b6b6356ull,
+        0xd027d7768945c08eull, 0xb6ba1b962ff02642ull, 0x7235f5b804521295ull,
+        0x53c326c892dceaa5ull, 0x046c241c7e1a12c9ull, 0x2c69c97f45a93e7aull,
+        0x73469a6f61f55838ull, 0x6441ed82a68acb8eull, 0xc116964c4f861dd5ull,
+        0xe5cd6fd7ebfbddadull, 0xe195430953d316b4ull, 0xcb5bd2707325fee3ull,
     };
     expect_same_battle(b, recorded, 63142, 2);
+    // Every death is one side's loss and the other side's kill, curses and poison included.
+    EXPECT_EQ(game.player.kills, game.computer.losses);
+    EXPECT_EQ(game.computer.kills, game.player.losses);
     // The battle does what it is here for: spell effects of several kinds and fireball blasts.
     EXPECT_GT(b.explosions, 0);
     for (SpellType t : {SPELL_SLOW, SPELL_LIGHTING_CURSE, SPELL_POISON, SPELL_MAGIC_SHIELD, SPELL_SILENCE})

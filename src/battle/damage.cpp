@@ -80,7 +80,7 @@ Effect* add_spell_effect(Unit& unit, Spell& spell) {
 }
 
 // Factor, "Crit" note, Arcane Shield, Magic Shield, armour, log line, then death with the loss,
-// the death sound and the kill.
+// the death sound and the kill (the enemy's, also for a tick booked to the victim's own side).
 void apply_damage(Unit& target, float amount, DmgType type, Unit& source, Effect* via) {
     float f = dmg_matrix[type][target.armor_type];
     if (f >= 2.0f) {
@@ -128,7 +128,11 @@ void apply_damage(Unit& target, float amount, DmgType type, Unit& source, Effect
         fprintf(stderr, "TODO: fix freaking cleanup\n");
         return;
     }
-    source.owner->kills += 1;
+    // A tick of a curse or poison hurts in the name of its bearer, a unit of the victim's own side,
+    // but the enemy cast it: the kill is the enemy's. Booked to the own side, one death would count
+    // as that side's loss and its kill at once.
+    Player* killer = source.owner == target.owner && target.owner->enemy ? target.owner->enemy : source.owner;
+    killer->kills += 1;
 }
 
 // Falloff from full damage at the centre to 20% at the rim, against the enemy's army units only.
