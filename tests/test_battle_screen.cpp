@@ -6,6 +6,7 @@
 #include <string>
 
 #include "game/game.h"
+#include "players/economy.h"
 #include "ui/battle_screen.h"
 
 namespace {
@@ -265,6 +266,27 @@ TEST_F(BattleScreenTest, IncomeUpgradeCostsAndLimits) {
         EXPECT_EQ(p.income_upgrades, c.upgrades + (c.bought ? 1 : 0));
         EXPECT_EQ(p.income, c.bought ? 12 : 10);
         EXPECT_EQ(p.money, c.money - (c.bought ? c.price : 0));
+    }
+}
+
+// The left bar's income figure is what one second of the battle pays, whoever leads the field.
+TEST_F(BattleScreenTest, TheIncomeShownIsWhatASecondOfBattlePays) {
+    Player& p = game.player;
+    const struct {
+        Player* leader;
+        int income;
+    } cases[] = {{nullptr, 10}, {&game.player, 10}, {&game.player, 12}, {&game.computer, 12}};
+    for (const auto& c : cases) {
+        game.leader = c.leader;
+        p.income = c.income;
+        p.money = 300;
+        int shown = 0;
+        ASSERT_EQ(sscanf(income_text(p), "(%d$/sec)", &shown), 1) << income_text(p);
+        for (int step = 1; step <= 60; step++) {
+            game.ticks = step;
+            update_income(p);
+        }
+        EXPECT_EQ(p.money - 300, shown) << income_text(p) << (c.leader == &p ? " while leading" : "");
     }
 }
 

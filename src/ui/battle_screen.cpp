@@ -328,6 +328,14 @@ void draw_army_ui_bg() {
     DrawRectangleRec(game.army_panel, ARMY_PANEL_COLOR);
 }
 
+// The income as the left bar shows it: what update_income pays each second, nothing more (leading
+// the field earns nothing extra).
+const char* income_text(const Player& player) {
+    static char text[32];
+    snprintf(text, sizeof text, "(%+d$/sec)", player.income);
+    return text;
+}
+
 void draw_left_bar_info(Player& player) {
     char line[160];
     float y0 = 30;
@@ -342,8 +350,7 @@ void draw_left_bar_info(Player& player) {
     }
     snprintf(line, sizeof line, "Zirev $%-9d", player.money);
     hud_text(line, 10, y0, GOLD);
-    snprintf(line, sizeof line, "(%+d$/sec)", player.income + (game.leader == &player ? 2 : 0));
-    hud_text(line, 250, y0, GOLD);
+    hud_text(income_text(player), 250, y0, GOLD);
     if (IsKeyDown(KEY_LEFT_SHIFT)) {
         snprintf(line, sizeof line, "Acumulated Zirev $%-9d", player.total_income);
         hud_text(line, 10, y0 + game.line_height, GOLD);
@@ -508,14 +515,14 @@ static void draw_tutorial() {
     draw_text_centered("Your goal is to destroy Enemy's Dungeon Boss Base", pos, GRAY);
 }
 
-// "You are dominating" / "You are beeing dominated", centred at the top.
+// "You are dominating" / "You are beeing dominated", centred at the top. It promises no money:
+// the leader is paid its income like the other side.
 static void draw_dominance(const Player& shown) {
     if (!game.leader) return;
     bool leads = game.leader == &shown;
     const char* text = leads ? "You are dominating" : "You are beeing dominated";
     int w = (int)measure_text(text, (float)game.font_size);
     hud_text(text, (float)(1920 - w / 2), 10, WHITE);
-    if (leads) hud_text("+$2/sec", (float)(1927 + w / 2), 10, GOLD);
 }
 
 // The dragged unit under the pointer, or the info panel of the hovered roster or army unit.

@@ -8,6 +8,8 @@
 
 void draw_battle();
 void draw_left_bar_info(Player& player);
+// The left bar's income figure, "(+10$/sec)": what the side is paid each second.
+const char* income_text(const Player& player);
 void draw_roster(Player& player, Unit* roster, int count, Vector2& pos, int tier);
 void draw_roster(Player& player, Vector2& pos, int tier);
 void draw_upgrades_controls(Player& player, Vector2& pos);
