@@ -6,8 +6,10 @@
 #include <string>
 
 #include "game/game.h"
+#include "game/stages.h"
 #include "players/economy.h"
 #include "ui/battle_screen.h"
+#include "ui/kit.h"
 
 namespace {
 
@@ -288,6 +290,25 @@ TEST_F(BattleScreenTest, TheIncomeShownIsWhatASecondOfBattlePays) {
         }
         EXPECT_EQ(p.money - 300, shown) << income_text(p) << (c.leader == &p ? " while leading" : "");
     }
+}
+
+// The result screen names the battle just fought, not the next one, and the battle's banners end
+// with it.
+TEST_F(BattleScreenTest, TheResultNamesTheBattleJustFoughtWithoutItsBanners) {
+    game.stage = STAGE_BATTLE;
+    game.battles = 2;
+    EXPECT_EQ(hud_battle_number(), 3);
+    set_warning("Not enough money");
+    set_note("Tier upgraded");
+    game.computer.units[0].hp = 0;
+    ASSERT_TRUE(end_battle_if_decided());
+    EXPECT_EQ(game.stage, STAGE_POST_BATTLE);
+    EXPECT_EQ(game.battles, 3);
+    EXPECT_EQ(hud_battle_number(), 3);
+    EXPECT_EQ(game.warning_text, nullptr);
+    EXPECT_EQ(game.note_text, nullptr);
+    game.stage = STAGE_SHOP;
+    EXPECT_EQ(hud_battle_number(), 4);
 }
 
 TEST_F(BattleScreenTest, RerollOnlyBeforeTheFirstBattleWithAnEmptyGrid) {

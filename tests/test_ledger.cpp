@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "battle/damage.h"
@@ -370,6 +371,118 @@ TEST(Report, TopUnitsAreTheThreeBiggestDealersLowerSlotFirstOnATie) {
     EXPECT_EQ(top[2].slot, 11);
     EXPECT_DOUBLE_EQ(top[2].per_zirev, 2.0);
     EXPECT_EQ(report_top_units(1, top), 0);
+}
+
+// A caster whose wind-up outlasts its attack interval never lands a blow: it only casts. The ledger
+// counts its blows, and the report says in words that it never attacked and what it cast instead;
+// the same caster with a short wind-up attacks and gets no such words.
+TEST(Report, AUnitThatNeverAttackedIsSaidSoWithItsCasts) {
+    const struct {
+        float wind_up_ms;
+        bool attacks;
+    } cases[] = {{1124.0f, false}, {1000.0f, false}, {300.0f, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.wind_up_ms);
+        reset_battle();
+        ledger.enabled = true;
+        ledger_reset();
+        Unit& wisp = fielded(game.player, CASTER, {3000, 800}, 3);
+        wisp.attack_delay_ms = c.wind_up_ms; // the interval is 1000 ms
+        wisp.spells[0] = spell_of(SPELL_MAGIC_SHIELD);
+        // Comrades to shield and an enemy in reach, all too sturdy to die.
+        for (int i = 0; i < 4; i++) fielded(game.player, MELEE, {2900.0f, 700.0f + 60.0f * (float)i}, 0).hp = 1e9f;
+        Unit& foe = fielded(game.computer, MELEE, {3300, 800}, 0);
+        foe.hp = foe.max_hp = 1e6f;
+        wisp.target = &foe;
+        for (int k = 0; k < 60 * 60; k++) { // a minute of battle
+            game.now = T0 + (uint64_t)k * 16666668ull;
+            update_unit(wisp, 1.0f / 60.0f);
+            for (Player* p : {&game.player, &game.computer}) update_projectiles(*p, 1.0f / 60.0f);
+        }
+        ledger.finished = true;
+        const LedgerFigures& f = ledger.sides[0].rows[3];
+        EXPECT_GT(f.casts[SPELL_MAGIC_SHIELD], 3);
+        EXPECT_EQ(f.attacks > 0, c.attacks);
+        EXPECT_EQ(ledger_dealt(f) > 0.0, c.attacks);
+        char words[160] = "";
+        EXPECT_EQ(report_never_attacked(0, 3, words, sizeof words), !c.attacks);
+        if (!c.attacks) {
+            std::string expected = std::string("never attacked: cast Magic Shield ") +
+                                   report_count(f.casts[SPELL_MAGIC_SHIELD]) + " times";
+            EXPECT_EQ(std::string(words), expected);
+        }
+    }
+    // A slot that never entered the field did not "never attack".
+    char words[160];
+    EXPECT_FALSE(report_never_attacked(0, 7, words, sizeof words));
+}
+
+TEST(Report, CountsAreWrittenWithCommasBetweenThousands) {
+    const struct {
+        int32_t n;
+        const char* text;
+    } cases[] = {{0, "0"}, {999, "999"}, {1000, "1,000"}, {5522, "5,522"}, {1234567, "1,234,567"}, {-4200, "-4,200"}};
+    for (const auto& c : cases) EXPECT_STREQ(report_count(c.n), c.text);
+}
+
+// The result screen's sentence from hand-set ledgers: the armies' sizes, each side's best dealer
+// with its share of its side's damage, and a win by "I am a pot" + X said first.
+TEST(Report, TheSentenceSaysWhyTheBattleWentAsItDid) {
+    struct Row {
+        int side, slot, spawned;
+        double dealt;
+    };
+    const struct {
+        const char* name;
+        std::vector<Row> rows;
+        bool base_fell; // the computer's base died to a blow (else X knocked it down)
+        int winner;
+        const char* sentence;
+    } cases[] = {
+        {"twice the army",
+         {{0, 0, 40, 610}, {0, 1, 20, 390}, {1, 2, 30, 500}},
+         true,
+         0,
+         "You fielded twice its army (60 units to 30); your Agile Bow dealt 61% of your damage; the computer's "
+         "Bulky Claw dealt 100% of its damage."},
+        {"the computer's bigger army",
+         {{0, 0, 10, 100}, {1, 2, 25, 300}, {1, 3, 5, 100}},
+         true,
+         1,
+         "The computer fielded 3.0 times your army (30 units to 10); your Agile Bow dealt 100% of your damage; "
+         "the computer's Bulky Claw dealt 75% of its damage."},
+        {"an X win with no blow struck",
+         {{0, 0, 12, 0}, {1, 2, 11, 0}},
+         false,
+         0,
+         "Won at once with \"I am a pot\" + X; both armies were about as large (12 units to 11); your units dealt "
+         "no damage; the computer's units dealt no damage."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        game_start::new_game();
+        ledger.enabled = true;
+        ledger_reset();
+        snprintf(ledger.slot_names[0][0], UNIT_NAME_SIZE, "Agile Bow");
+        snprintf(ledger.slot_names[0][1], UNIT_NAME_SIZE, "Swift Blade");
+        snprintf(ledger.slot_names[1][2], UNIT_NAME_SIZE, "Bulky Claw");
+        snprintf(ledger.slot_names[1][3], UNIT_NAME_SIZE, "Bright Seer");
+        for (const Row& r : c.rows) {
+            ledger.sides[r.side].rows[r.slot].spawned = r.spawned;
+            ledger.sides[r.side].rows[r.slot].dealt[DMG_PIERCE] = r.dealt;
+        }
+        ledger.sides[1].rows[LEDGER_BASE].deaths = c.base_fell ? 1 : 0;
+        ledger.winner = c.winner;
+        ledger.finished = true;
+        EXPECT_EQ(report_won_with_x(), !c.base_fell && c.winner == 0);
+        char sentence[600];
+        report_battle_sentence(sentence, sizeof sentence);
+        EXPECT_STREQ(sentence, c.sentence);
+    }
+    ledger.finished = false;
+    char sentence[600] = "x";
+    report_battle_sentence(sentence, sizeof sentence);
+    EXPECT_STREQ(sentence, "") << "no sentence without a finished battle";
 }
 
 TEST(Report, PanelsStayOffTheResultLabelButtonsAndCornerButtons) {

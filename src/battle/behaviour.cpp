@@ -58,6 +58,7 @@ static void attack(Unit& unit, Player& own, Unit& target) {
     if (!((uint64_t)(unit.attack_delay_ms * k * 1000000.0f) < e)) return;
 
     unit.last_hit_time = now;
+    ledger_attack(unit);
     if (ranged) {
         if (add_projectile(own, unit, Range{unit.dmg_min, unit.dmg_max}, WHITE))
             play_sound(is_caster(unit) ? game.sound_pew : game.sound_shot, 1.0f, 0.025f);

@@ -288,6 +288,13 @@ void ledger_cast(const Unit& caster, int32_t spell_type) {
     if (s >= 0 && r >= 0) ledger.sides[s].rows[r].casts[spell_type] += 1;
 }
 
+void ledger_attack(const Unit& attacker) {
+    if (!ledger.enabled) return;
+    int s = ledger_side(attacker.owner);
+    int r = ledger_row(attacker);
+    if (s >= 0 && r >= 0) ledger.sides[s].rows[r].attacks += 1;
+}
+
 void ledger_purchase(const Player& side, int32_t slot, int32_t amount) {
     if (!ledger.enabled) return;
     int s = ledger_side(&side);

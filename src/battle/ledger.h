@@ -44,7 +44,7 @@ struct LedgerFigures {
     int32_t deaths;                 // units of this row that died
     int32_t money_spent;            // Zirev paid for this row's units, less refunds
     int32_t casts[SPELL_COUNT];     // spells that landed, by SpellType
-    uint8_t pad0[4];
+    int32_t attacks;                // blows landed and shots fired by this row's units
 };
 
 // One side's rows and totals (2,480 bytes).
@@ -87,7 +87,7 @@ struct Ledger {
 static_assert(sizeof(LedgerFigures) == 144, "LedgerFigures size");
 static_assert(offsetof(LedgerFigures, taken) == 48 && offsetof(LedgerFigures, healing) == 72 &&
                   offsetof(LedgerFigures, spawned) == 80 && offsetof(LedgerFigures, money_spent) == 92 &&
-                  offsetof(LedgerFigures, casts) == 96 && offsetof(LedgerFigures, pad0) == 140,
+                  offsetof(LedgerFigures, casts) == 96 && offsetof(LedgerFigures, attacks) == 140,
               "LedgerFigures layout");
 static_assert(sizeof(LedgerSide) == LEDGER_ROWS * 144 + 32, "LedgerSide size");
 static_assert(sizeof(LedgerSample) == 24, "LedgerSample size");
@@ -114,6 +114,8 @@ void ledger_regeneration(const Unit& unit, float hp_before);
 void ledger_heal(const Unit& caster, const Unit& target, float hp_before);
 // A spell of `caster` landed.
 void ledger_cast(const Unit& caster, int32_t spell_type);
+// `attacker` landed a blow or fired a shot.
+void ledger_attack(const Unit& attacker);
 // Zirev paid (positive) or refunded (negative) for a unit of roster slot `slot`.
 void ledger_purchase(const Player& side, int32_t slot, int32_t amount);
 // Zirev received by a side.

@@ -232,6 +232,9 @@ bool end_battle_if_decided() {
     } else {
         return false;
     }
+    // The banners of the battle ("Not enough money" and the like) belong to it, not to its result.
+    game.warning_text = nullptr;
+    game.note_text = nullptr;
     game.stage = STAGE_POST_BATTLE;
     return true;
 }

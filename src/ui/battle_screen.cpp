@@ -336,12 +336,15 @@ const char* income_text(const Player& player) {
     return text;
 }
 
+// The battle is counted as it ends, so on the result screen the count already includes it.
+int hud_battle_number() { return game.stage == STAGE_POST_BATTLE ? game.battles : game.battles + 1; }
+
 void draw_left_bar_info(Player& player) {
     char line[160];
     float y0 = 30;
     if (game.stage == STAGE_BATTLE || game.stage == STAGE_POST_BATTLE) {
         // Skip the hours and their colon: the clock shows MM:SS.
-        snprintf(line, sizeof line, "Battle %d | Round %d | Time: %.5s", game.battles + 1, game.round + 1,
+        snprintf(line, sizeof line, "Battle %d | Round %d | Time: %.5s", hud_battle_number(), game.round + 1,
                  time_str(game.now) + 3);
         hud_text(line, 10, 30, WHITE);
         snprintf(line, sizeof line, "Killed %d | Lost %d", player.kills, player.losses);
@@ -515,10 +518,10 @@ static void draw_tutorial() {
     draw_text_centered("Your goal is to destroy Enemy's Dungeon Boss Base", pos, GRAY);
 }
 
-// "You are dominating" / "You are beeing dominated", centred at the top. It promises no money:
-// the leader is paid its income like the other side.
+// "You are dominating" / "You are beeing dominated", centred at the top while the battle runs. It
+// promises no money: the leader is paid its income like the other side.
 static void draw_dominance(const Player& shown) {
-    if (!game.leader) return;
+    if (!game.leader || game.stage != STAGE_BATTLE) return;
     bool leads = game.leader == &shown;
     const char* text = leads ? "You are dominating" : "You are beeing dominated";
     int w = (int)measure_text(text, (float)game.font_size);

@@ -8,6 +8,8 @@
 
 void draw_battle();
 void draw_left_bar_info(Player& player);
+// The battle the left bar names: the one being fought, or on the result screen the one just fought.
+int hud_battle_number();
 // The left bar's income figure, "(+10$/sec)": what the side is paid each second.
 const char* income_text(const Player& player);
 void draw_roster(Player& player, Unit* roster, int count, Vector2& pos, int tier);

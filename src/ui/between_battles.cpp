@@ -172,6 +172,11 @@ void do_post_battle_stage() {
     float y = game.ui_size.y / 2.0f;
     draw_text(view.title, x + 4.0f, y + 4.0f, 2.0f * F, Fade(BLACK, 0.8f));
     draw_text(view.title, x, y, 2.0f * F, view.title_color);
+    if (report_won_with_x()) {
+        // A win handed over by "I am a pot" is no victory in the field: said under the title.
+        const char* how = "won with \"I am a pot\" + X";
+        draw_text(how, (game.ui_size.x - measure_text(how, 0.8f * F)) / 2.0f, y + 2.1f * F, 0.8f * F, GOLD);
+    }
 
     float b = measure_text(view.next.label, F);
     Vector2 pos = {game.ui_size.x / 2.0f - b / 2.0f, game.ui_size.y / 2.0f + 4.0f * F};

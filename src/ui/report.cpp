@@ -7,6 +7,7 @@
 
 #include "game/game.h"
 #include "ui/battlefield.h"
+#include "ui/cards.h"
 #include "ui/charts.h"
 #include "ui/kit.h"
 
@@ -75,6 +76,99 @@ ReportLayout report_layout(Vector2 canvas) {
     return l;
 }
 
+const char* report_count(int32_t n) {
+    static char text[4][24];
+    static int next;
+    char* out = text[next];
+    next = (next + 1) % 4;
+    char digits[16];
+    snprintf(digits, sizeof digits, "%d", n < 0 ? -n : n);
+    int len = (int)strlen(digits);
+    int o = 0;
+    if (n < 0) out[o++] = '-';
+    for (int i = 0; i < len; i++) {
+        if (i > 0 && (len - i) % 3 == 0) out[o++] = ',';
+        out[o++] = digits[i];
+    }
+    out[o] = '\0';
+    return out;
+}
+
+bool report_never_attacked(int side, int slot, char* out, size_t size) {
+    if (!ledger_last_battle_exists() || side < 0 || side >= LEDGER_SIDES || slot < 0 || slot >= MAX_ROSTER)
+        return false;
+    const LedgerFigures& f = ledger.sides[side].rows[slot];
+    if (f.spawned == 0 || f.attacks > 0) return false;
+    int o = snprintf(out, size, "never attacked");
+    const char* join = ": cast ";
+    for (int t = 1; t < SPELL_COUNT && o >= 0 && (size_t)o < size; t++) {
+        if (f.casts[t] == 0) continue;
+        o += snprintf(out + o, size - (size_t)o, "%s%s %s time%s", join, spell_info[t].name, report_count(f.casts[t]),
+                      f.casts[t] == 1 ? "" : "s");
+        join = ", ";
+    }
+    return true;
+}
+
+bool report_won_with_x() {
+    return ledger_last_battle_exists() && ledger.winner == 0 && ledger.sides[1].rows[LEDGER_BASE].deaths == 0;
+}
+
+// Units a side fielded (roster rows only) and the damage it dealt to the enemy.
+static int side_fielded(int s) {
+    int n = 0;
+    for (int k = 0; k < MAX_ROSTER; k++) n += ledger.sides[s].rows[k].spawned;
+    return n;
+}
+static double side_dealt(int s) {
+    double d = 0.0;
+    for (int row = 0; row < LEDGER_ROWS; row++)
+        if (row != LEDGER_OTHER) d += ledger_dealt(ledger.sides[s].rows[row]);
+    return d;
+}
+
+void report_battle_sentence(char* out, size_t size) {
+    out[0] = '\0';
+    if (!ledger_last_battle_exists() || size == 0) return;
+    char army[160], ours[160], theirs[160];
+    int mine = side_fielded(0), its = side_fielded(1);
+    double r = its > 0 ? (double)mine / its : 0.0;
+    if (mine == 0 && its == 0) {
+        snprintf(army, sizeof army, "neither side fielded a unit");
+    } else if (mine == 0) {
+        snprintf(army, sizeof army, "you fielded no army against the computer's %d units", its);
+    } else if (its == 0) {
+        snprintf(army, sizeof army, "you fielded %d units and the computer none", mine);
+    } else if (r >= 1.95 && r < 2.05) {
+        snprintf(army, sizeof army, "you fielded twice its army (%d units to %d)", mine, its);
+    } else if (r >= 1.5) {
+        snprintf(army, sizeof army, "you fielded %.1f times its army (%d units to %d)", r, mine, its);
+    } else if (r <= 1.0 / 1.5) {
+        snprintf(army, sizeof army, "the computer fielded %.1f times your army (%d units to %d)", 1.0 / r, its,
+                 mine);
+    } else {
+        snprintf(army, sizeof army, "both armies were about as large (%d units to %d)", mine, its);
+    }
+    ReportTopUnit top[3];
+    double dealt = side_dealt(0);
+    if (report_top_units(0, top) > 0 && dealt > 0.0)
+        snprintf(ours, sizeof ours, "your %s dealt %.0f%% of your damage", ledger.slot_names[0][top[0].slot],
+                 100.0 * top[0].dealt / dealt);
+    else
+        snprintf(ours, sizeof ours, "your units dealt no damage");
+    dealt = side_dealt(1);
+    if (report_top_units(1, top) > 0 && dealt > 0.0)
+        snprintf(theirs, sizeof theirs, "the computer's %s dealt %.0f%% of its damage",
+                 ledger.slot_names[1][top[0].slot], 100.0 * top[0].dealt / dealt);
+    else
+        snprintf(theirs, sizeof theirs, "the computer's units dealt no damage");
+    if (report_won_with_x())
+        snprintf(out, size, "Won at once with \"I am a pot\" + X; %s; %s; %s.", army, ours, theirs);
+    else
+        snprintf(out, size, "%s; %s; %s.", army, ours, theirs);
+    if (out[0] >= 'a' && out[0] <= 'z') out[0] = (char)(out[0] - 'a' + 'A');
+}
+
 bool last_battle_figures(const Player& player, int slot, LedgerSlotSummary& out) {
     int s = ledger_side(&player);
     if (s < 0 || slot < 0 || slot >= player.nroster || slot >= MAX_ROSTER) return false;
@@ -91,8 +185,18 @@ static Player& side_player(int s) { return s == 0 ? game.player : game.computer;
 static void draw_top_units(Rectangle r, int s) {
     Player& p = side_player(s);
     const LedgerSide& side = ledger.sides[s];
-    // The panel holds the heading, room for three units and the totals, and no more of the area.
-    float height = 90.0f + 3.0f * (CELL + 24.0f) + 120.0f;
+    // The slots that fielded units which never attacked, said in words under the top dealers.
+    enum { MAX_IDLE_LINES = 3 };
+    static char idle[MAX_IDLE_LINES][200];
+    int nidle = 0;
+    for (int k = 0; k < MAX_ROSTER && nidle < MAX_IDLE_LINES; k++) {
+        char words[160];
+        if (!report_never_attacked(s, k, words, sizeof words)) continue;
+        snprintf(idle[nidle++], sizeof idle[0], "%.24s %s", ledger.slot_names[s][k], words);
+    }
+    // The panel holds the heading, room for three units, those lines and the totals, and no more of
+    // the area.
+    float height = 90.0f + 3.0f * (CELL + 24.0f) + 44.0f * (float)nidle + 120.0f;
     if (height < r.height) r.height = height;
     DrawRectangleRec(r, REPORT_PANEL);
     char line[256];
@@ -116,6 +220,9 @@ static void draw_top_units(Rectangle r, int s) {
         draw_text(line, box.x + CELL + 24.0f, y + 64.0f, 36.0f, GOLD);
         y += CELL + 24.0f;
     }
+
+    y = r.y + 90.0f + 3.0f * (CELL + 24.0f);
+    for (int i = 0; i < nidle; i++) draw_text(idle[i], r.x + 20.0f, y + 44.0f * (float)i, 34.0f, ORANGE);
 
     double dealt = 0.0, taken = 0.0;
     int kills = 0, deaths = 0, spent = 0;
@@ -221,6 +328,33 @@ static void draw_full_table(Rectangle r, int s) {
     draw_table(Vector2{r.x + 10.0f, r.y + 50.0f}, columns, COLS, cells, nrows, TABLE_FONT, TABLE_LINE, colors);
 }
 
+// The sentence on why the battle went as it did, wrapped in a dark box over the middle band, between
+// the left and the right panels.
+static void draw_battle_sentence(const ReportLayout& l) {
+    static char sentence[600];
+    report_battle_sentence(sentence, sizeof sentence);
+    if (sentence[0] == '\0') return;
+    const float size = 36.0f, line = 44.0f;
+    struct Lines {
+        char text[6][200];
+        int n;
+    };
+    static Lines lines;
+    lines.n = 0;
+    float width = l.kept_clear.width - 40.0f;
+    wrap_text(sentence, width, size,
+              [](const char* text, int, void* data) {
+                  Lines& to = *(Lines*)data;
+                  if (to.n < 6) snprintf(to.text[to.n++], sizeof to.text[0], "%s", text);
+              },
+              &lines);
+    float bottom = l.kept_clear.y - 20.0f;
+    float top = bottom - line * (float)lines.n - 20.0f;
+    DrawRectangleRec(Rectangle{l.kept_clear.x, top, l.kept_clear.width, bottom - top}, REPORT_PANEL);
+    for (int i = 0; i < lines.n; i++)
+        draw_text(lines.text[i], l.kept_clear.x + 20.0f, top + 10.0f + line * (float)i, size, WHITE);
+}
+
 void draw_battle_report() {
     if (!ledger_last_battle_exists()) return;
     ReportLayout l = report_layout(game.ui_size);
@@ -235,6 +369,7 @@ void draw_battle_report() {
         draw_full_table(l.tables[1], 1);
         return;
     }
+    draw_battle_sentence(l);
     draw_top_units(l.top[0], 0);
     draw_top_units(l.top[1], 1);
     draw_damage_bars(l.bars);

@@ -2,6 +2,8 @@
 // the full table under SHIFT) and the last battle's figures beside roster units between battles.
 #pragma once
 
+#include <cstddef>
+
 #include "battle/ledger.h"
 #include "players/player.h"
 #include "raylib.h"
@@ -33,6 +35,19 @@ ReportLayout report_layout(Vector2 canvas);
 // The last battle's figures of the player's roster slot, for the shop and crossover screens: false
 // when there is no finished ledger or the slot now holds another unit than the one that fought.
 bool last_battle_figures(const Player& player, int slot, LedgerSlotSummary& out);
+
+// A count with commas between its thousands: 5522 as "5,522".
+const char* report_count(int32_t n);
+// For a roster slot of `side` whose units entered the field in the last battle and never landed a
+// blow nor fired a shot: "never attacked", then what they cast instead ("never attacked: cast Magic
+// Shield 5,522 times"). False when the slot attacked, never fought, or there is no finished ledger.
+bool report_never_attacked(int side, int slot, char* out, size_t size);
+// True when the human won the last battle with "I am a pot" and X: the computer's base fell
+// without a blow.
+bool report_won_with_x();
+// One plain sentence, from the ledger, on why the last battle went as it did: the armies' sizes,
+// the player's and the computer's best dealers (and an X win). Empty without a finished ledger.
+void report_battle_sentence(char* out, size_t size);
 
 // The report over the darkened battlefield of the result screen; nothing without a ledger.
 void draw_battle_report();

@@ -66,6 +66,13 @@ red="$(count_colour "$TMP/result.png" 50 1105 1300 120 "$COMPUTER_RED")"
 echo "report headings: $blue player-blue pixels, $red computer-red pixels"
 [ "$blue" -gt 100 ] || fail "the result screen shows no panel of the player's top units"
 [ "$red" -gt 100 ] || fail "the result screen shows no panel of the computer's top units"
+# The win came from "I am a pot" + X: said in gold under "Victory", and the sentence on why the
+# battle went as it did stands in white over the middle, above the result.
+x_mark="$(count_colour "$TMP/result.png" 1500 1166 840 50 "$GOLD")"
+sentence="$(count_colour "$TMP/result.png" 1420 700 1000 300 "255,255,255")"
+echo "result: $x_mark gold pixels in the X-win line, $sentence white pixels in the sentence"
+[ "$x_mark" -gt 100 ] || fail "the result of an X win does not say it was won with \"I am a pot\" + X"
+[ "$sentence" -gt 300 ] || fail "the result screen shows no sentence on why the battle went as it did"
 # The full table's header row is gold and runs across the middle of the canvas, where the panels
 # leave the darkened battlefield.
 header_gold() { count_colour "$1" 600 100 1800 120 "$GOLD"; }
