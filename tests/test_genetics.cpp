@@ -10,7 +10,9 @@
 #include "game/game.h"
 #include "units/generate.h"
 #include "units/genetics.h"
+#include "ui/between_battles.h"
 #include "units/inheritance.h"
+#include "units/lineage.h"
 #include "units/random.h"
 
 namespace {
@@ -748,22 +750,27 @@ TEST(Crossover, MarksFollowTheDrawsAndDrawNothingMore) {
 }
 
 // After a whole roster is bred, every figure of every child carries the parent whose value it
-// holds, or the mutation when it holds neither parent's; every spell is one its marked parent had
-// or one the mutation gave; every lost spell was a parent's and is gone. Kept units have no marks.
+// holds, or the mutation when it holds neither parent's. Every spell is marked against the parents
+// shown beside it: A when parent A has it, else B when parent B has it, else gained ("+"); every
+// spell a parent had and the child lacks is listed as lost, once. A unit kept by Save has no marks
+// and is said to be kept, not bred from itself.
 TEST_F(Breeding, MarksNameTheParentOrTheMutationOfEveryFigure) {
     int seen[4] = {0, 0, 0, 0};
     int gained = 0, lost = 0;
     for (uint32_t seed = 1; seed <= 40; seed++) {
         SCOPED_TRACE(testing::Message() << "seed " << seed);
         fill_roster(seed, 3);
+        lineage_start();
         mark({1}, {});
         crossover_units(p);
         FigureMarks m;
         EXPECT_FALSE(inheritance_marks(p.roster[1], m)) << "a kept unit";
+        EXPECT_STREQ(descent_word(p.roster[1]), "kept");
         for (int s = 0; s < p.nroster; s++) {
             if (s == 1) continue;
             SCOPED_TRACE(testing::Message() << "slot " << s);
             const Unit& child = p.roster[s];
+            EXPECT_EQ(descent_word(child), nullptr) << "a bred unit shows its parents";
             ASSERT_TRUE(inheritance_marks(child, m));
             const Unit& pa = p.parents[child.parent_a];
             const Unit& pb = p.parents[child.parent_b];
@@ -779,20 +786,26 @@ TEST_F(Breeding, MarksNameTheParentOrTheMutationOfEveryFigure) {
             }
             for (int i = 0; i < MAX_SPELLS; i++) {
                 int32_t type = child.spells[i].type;
-                if (type == SPELL_NONE) {
-                    EXPECT_EQ(m.spell[i], SOURCE_NONE);
-                    continue;
+                int32_t expected = type == SPELL_NONE      ? SOURCE_NONE
+                                   : has_spell(pa, type) ? SOURCE_A
+                                   : has_spell(pb, type) ? SOURCE_B
+                                                         : SOURCE_MUTATION;
+                EXPECT_EQ(m.spell[i], expected) << "spell slot " << i << " type " << type;
+                gained += expected == SOURCE_MUTATION;
+            }
+            std::vector<int32_t> expected_lost;
+            for (const Unit* parent : {&pa, &pb}) {
+                for (const Spell& sp : parent->spells) {
+                    if (sp.type == SPELL_NONE || has_spell(child, sp.type)) continue;
+                    if (std::find(expected_lost.begin(), expected_lost.end(), sp.type) == expected_lost.end())
+                        expected_lost.push_back(sp.type);
                 }
-                EXPECT_TRUE(m.spell[i] != SOURCE_A || has_spell(pa, type));
-                EXPECT_TRUE(m.spell[i] != SOURCE_B || has_spell(pb, type));
-                EXPECT_TRUE(has_spell(pa, type) || has_spell(pb, type) || m.spell[i] == SOURCE_MUTATION);
-                gained += m.spell[i] == SOURCE_MUTATION;
             }
-            for (int i = 0; i < m.nlost; i++) {
-                EXPECT_FALSE(has_spell(child, m.lost[i]));
-                EXPECT_TRUE(has_spell(pa, m.lost[i]) || has_spell(pb, m.lost[i]));
-                lost++;
-            }
+            std::vector<int32_t> marked_lost(m.lost, m.lost + m.nlost);
+            std::sort(expected_lost.begin(), expected_lost.end());
+            std::sort(marked_lost.begin(), marked_lost.end());
+            EXPECT_EQ(marked_lost, expected_lost);
+            lost += (int)expected_lost.size();
         }
     }
     EXPECT_GT(seen[SOURCE_A], 0);
@@ -800,6 +813,69 @@ TEST_F(Breeding, MarksNameTheParentOrTheMutationOfEveryFigure) {
     EXPECT_GT(seen[SOURCE_MUTATION], 0);
     EXPECT_GT(gained, 0);
     EXPECT_GT(lost, 0);
+}
+
+// Hand-made parents whose spells are known: the fresh spells the mutation gives a caster are read
+// against them, whichever slot the crossover took them from.
+TEST_F(Breeding, SpellMarksOfHandMadeParents) {
+    struct Case {
+        const char* name;
+        SpellType a[MAX_SPELLS], b[MAX_SPELLS], child[MAX_SPELLS];
+        int32_t marks[MAX_SPELLS];
+        std::vector<int32_t> lost;
+    };
+    const Case cases[] = {
+        {"a spell of A in B's slot is A's",
+         {SPELL_HEAL, SPELL_SLOW, SPELL_NONE},
+         {SPELL_POISON, SPELL_NONE, SPELL_NONE},
+         {SPELL_POISON, SPELL_HEAL, SPELL_NONE},
+         {SOURCE_B, SOURCE_A, SOURCE_NONE},
+         {SPELL_SLOW}},
+        {"new spells are gained, every parent spell gone is lost once",
+         {SPELL_HEAL, SPELL_SLOW, SPELL_NONE},
+         {SPELL_SLOW, SPELL_POISON, SPELL_NONE},
+         {SPELL_FIREBALL, SPELL_NONE, SPELL_NONE},
+         {SOURCE_MUTATION, SOURCE_NONE, SOURCE_NONE},
+         {SPELL_HEAL, SPELL_POISON, SPELL_SLOW}},
+        {"a spell both parents have is A's",
+         {SPELL_MAGIC_SHIELD, SPELL_NONE, SPELL_NONE},
+         {SPELL_HEAL, SPELL_MAGIC_SHIELD, SPELL_NONE},
+         {SPELL_NONE, SPELL_MAGIC_SHIELD, SPELL_HEAL},
+         {SOURCE_NONE, SOURCE_A, SOURCE_B},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Slots 0 and 1 banned: slot 2 is bred from slots 2 and 3; the first seed that draws 2 as
+        // parent A is taken.
+        bool bred = false;
+        for (uint32_t seed = 1; seed <= 20 && !bred; seed++) {
+            fill_roster(seed, 1);
+            for (int i = 0; i < MAX_SPELLS; i++) {
+                p.roster[2].spells[i] = c.a[i] == SPELL_NONE ? Spell{} : generate_spell(c.a[i]);
+                p.roster[3].spells[i] = c.b[i] == SPELL_NONE ? Spell{} : generate_spell(c.b[i]);
+            }
+            lineage_start();
+            mark({}, {0, 1});
+            crossover_units(p);
+            bred = p.roster[2].parent_a == 2 && p.roster[2].parent_b == 3;
+        }
+        ASSERT_TRUE(bred) << "no seed bred slot 2 from slots 2 and 3";
+        // The child's spells as the case gives them, recorded as bred that way (the mutation gives a
+        // caster fresh spells, so any set can come out of it).
+        Unit& child = p.roster[2];
+        for (int i = 0; i < MAX_SPELLS; i++)
+            child.spells[i] = c.child[i] == SPELL_NONE ? Spell{} : generate_spell(c.child[i]);
+        record_inheritance(FigureMarks{}, child, child);
+        FigureMarks m;
+        ASSERT_TRUE(inheritance_marks(child, m));
+        for (int i = 0; i < MAX_SPELLS; i++) EXPECT_EQ(m.spell[i], c.marks[i]) << "spell slot " << i;
+        std::vector<int32_t> marked_lost(m.lost, m.lost + m.nlost);
+        std::vector<int32_t> expected_lost = c.lost;
+        std::sort(marked_lost.begin(), marked_lost.end());
+        std::sort(expected_lost.begin(), expected_lost.end());
+        EXPECT_EQ(marked_lost, expected_lost);
+    }
 }
 
 // A figure changed after breeding (a shop purchase) loses its mark; the others keep theirs, and new

@@ -516,7 +516,15 @@ static float panel_right(const Unit& unit, Vector2 pos, UnitInfoCfg cfg, const F
     return r.x + r.width;
 }
 
-// The child under the mouse equals parent A plus parent B: both lines, the child's panel with the
+const char* descent_word(const Unit& unit) {
+    switch (breeding_origin(unit)) {
+    case ORIGIN_KEPT: return "kept";
+    case ORIGIN_CARRIED: return "carried over";
+    default: return nullptr;
+    }
+}
+
+// The child under the mouse equals parent A plus parent B (or was kept): both lines, the child's panel with the
 // marks of where each figure came from, then "=", parent A, "+", parent B, each placed after the
 // panel before it as that panel is really drawn.
 static void draw_child_and_parents(Player& player, Unit& child, UnitInfoCfg cfg) {
@@ -526,10 +534,14 @@ static void draw_child_and_parents(Player& player, Unit& child, UnitInfoCfg cfg)
     Vector2 at = {m.x + 64.0f, m.y};
     const FigureMarks* marks = marks_of(child);
     draw_unit_info(child, at, cfg, marks);
-    if (!valid_slot(child.parent_a) || !valid_slot(child.parent_b)) return;
     float F = (float)game.font_size;
-    UnitInfoCfg hidden = {false, true};
     float x = panel_right(child, at, cfg, marks);
+    if (const char* word = descent_word(child)) {
+        draw_text(word, x + 25.6f, m.y + 128.0f, F, WHITE);
+        return;
+    }
+    if (!valid_slot(child.parent_a) || !valid_slot(child.parent_b)) return;
+    UnitInfoCfg hidden = {false, true};
     draw_text("=", x + 25.6f, m.y + 128.0f, F, WHITE);
     Unit& a = player.parents[child.parent_a];
     Vector2 at_a = {x + 64.0f, m.y};

@@ -79,6 +79,9 @@ void click_next_battle();
 void click_crossover_again();
 // Centre height on the canvas of roster slot k in the mutation screen's columns.
 float descent_y(int k);
+// What the mutation screen says of a new-generation unit in place of "= parent A + parent B":
+// "kept" (by a Save mark), "carried over" (a locked tier or no parent), or null for a bred unit.
+const char* descent_word(const Unit& unit);
 
 // Top-left of the first main button of the shop, crossover or mutation screen, in canvas units.
 Vector2 main_button_pos(GameStage stage);

@@ -254,8 +254,9 @@ void layout_unit_info(UnitInfoLayout& out, const Unit& unit, Vector2 pos, UnitIn
         if (marks != nullptr) add_mark(out, y, marks->spell[i], marks->spell[i] == SOURCE_MUTATION ? "+" : nullptr);
         y += L;
     }
-    // Spells the mutation took away, greyed, with a "-" mark.
-    for (int i = 0; marks != nullptr && i < marks->nlost && i < MAX_SPELLS; i++) {
+    // Spells a parent had and the child lacks, greyed, with a "-" mark.
+    const int max_lost = (int)(sizeof marks->lost / sizeof marks->lost[0]);
+    for (int i = 0; marks != nullptr && i < marks->nlost && i < max_lost; i++) {
         add_icon(out, marks->lost[i] - 1, 3, x0, y);
         add_text(out, x1, y, F, GRAY, "%s (lost)", spell_name(marks->lost[i]));
         add_mark(out, y, SOURCE_MUTATION, "-");

@@ -3,9 +3,11 @@
 #include "units/inheritance.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "game/game.h"
 #include "players/player.h"
+#include "units/lineage.h"
 
 struct BredChild {
     bool bred;
@@ -45,21 +47,67 @@ bool same_figure(const Unit& a, const Unit& b, int f) {
     }
 }
 
-// The slot of `before` that holds a spell of this type, or -1.
-static int slot_of(const Unit& unit, int32_t type) {
-    for (int i = 0; i < MAX_SPELLS; i++)
-        if (unit.spells[i].type == type) return i;
-    return -1;
-}
-
 static bool same_spells(const Unit& a, const Unit& b) {
     for (int i = 0; i < MAX_SPELLS; i++)
         if (a.spells[i].type != b.spells[i].type) return false;
     return true;
 }
 
-// A figure the mutation changed is its own; a spell type the child had before the mutation keeps the
-// parent of the slot that held it (spells of one type are alike), a new one was gained.
+// The family tree's entry of the roster unit's slot in the newest generation, and that generation's
+// place among the side's kept ones; null when the tree holds none.
+static const LineageUnit* tree_entry(const Unit& unit, int& side, int& gen) {
+    if (unit.owner == nullptr || unit.roster_slot < 0 || unit.roster_slot >= LINEAGE_SLOTS) return nullptr;
+    side = lineage_side(*unit.owner);
+    gen = lineage[side].count - 1;
+    const LineageGeneration* g = lineage_generation(side, gen);
+    if (g == nullptr || unit.roster_slot >= g->nslots) return nullptr;
+    return &g->slots[unit.roster_slot];
+}
+
+int breeding_origin(const Unit& unit) {
+    int side, gen;
+    const LineageUnit* e = tree_entry(unit, side, gen);
+    return e ? e->origin : -1;
+}
+
+static bool has_spell(const Spell (&spells)[MAX_SPELLS], int32_t type) {
+    for (const Spell& s : spells)
+        if (s.type == type) return true;
+    return false;
+}
+
+// The spell marks of a bred unit against its two parents in the family tree; false when the tree
+// does not hold the unit as bred with both parents.
+static bool spell_marks_from_tree(const Unit& unit, FigureMarks& out) {
+    int side, gen;
+    const LineageUnit* e = tree_entry(unit, side, gen);
+    if (e == nullptr || e->origin != ORIGIN_BRED) return false;
+    const LineageGeneration* prev = lineage_generation(side, gen - 1);
+    if (prev == nullptr || e->parent_a < 0 || e->parent_a >= prev->nslots || e->parent_b < 0 ||
+        e->parent_b >= prev->nslots)
+        return false;
+    const LineageUnit& a = prev->slots[e->parent_a];
+    const LineageUnit& b = prev->slots[e->parent_b];
+    for (int i = 0; i < MAX_SPELLS; i++) {
+        int32_t type = unit.spells[i].type;
+        out.spell[i] = type == SPELL_NONE        ? SOURCE_NONE
+                       : has_spell(a.spells, type) ? SOURCE_A
+                       : has_spell(b.spells, type) ? SOURCE_B
+                                                   : SOURCE_MUTATION;
+    }
+    out.nlost = 0;
+    for (const LineageUnit* parent : {&a, &b}) {
+        for (const Spell& s : parent->spells) {
+            bool listed = false;
+            for (int i = 0; i < out.nlost; i++) listed = listed || out.lost[i] == s.type;
+            if (s.type != SPELL_NONE && !listed && !has_spell(unit.spells, s.type)) out.lost[out.nlost++] = s.type;
+        }
+    }
+    return true;
+}
+
+// A figure the mutation changed is its own, the others keep the parent the crossover drew. The
+// spells are marked when read, against the parents in the family tree.
 void record_inheritance(const FigureMarks& crossed, const Unit& before, const Unit& after) {
     BredChild* row = side_row(after.owner);
     if (row == nullptr || after.roster_slot < 0 || after.roster_slot >= MAX_ROSTER) return;
@@ -70,16 +118,6 @@ void record_inheritance(const FigureMarks& crossed, const Unit& before, const Un
     FigureMarks& m = child.marks;
     for (int f = 0; f < FIG_COUNT; f++)
         m.figure[f] = same_figure(before, after, f) ? crossed.figure[f] : SOURCE_MUTATION;
-    for (int i = 0; i < MAX_SPELLS; i++) {
-        int32_t type = after.spells[i].type;
-        if (type == SPELL_NONE) continue;
-        int was = slot_of(before, type);
-        m.spell[i] = was >= 0 ? crossed.spell[was] : SOURCE_MUTATION;
-    }
-    for (int i = 0; i < MAX_SPELLS; i++) {
-        int32_t type = before.spells[i].type;
-        if (type != SPELL_NONE && slot_of(after, type) < 0) m.lost[m.nlost++] = type;
-    }
 }
 
 bool inheritance_marks(const Unit& unit, FigureMarks& out) {
@@ -94,11 +132,8 @@ bool inheritance_marks(const Unit& unit, FigureMarks& out) {
         out.figure[f] = same ? child.marks.figure[f] : SOURCE_NONE;
         kept += same;
     }
-    if (same_spells(unit, child.unit)) {
-        memcpy(out.spell, child.marks.spell, sizeof out.spell);
-        memcpy(out.lost, child.marks.lost, sizeof out.lost);
-        out.nlost = child.marks.nlost;
-    }
+    // Spells changed since breeding lose their marks; the others are read against the parents.
+    if (same_spells(unit, child.unit)) spell_marks_from_tree(unit, out);
     // A unit that shares no figure with the child bred in its slot replaced it (an exchange).
     if (kept == 0) out = FigureMarks{};
     return kept > 0;

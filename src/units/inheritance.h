@@ -35,7 +35,7 @@ enum FigureSource : int32_t {
 struct FigureMarks {
     int32_t figure[FIG_COUNT];  // FigureSource of each figure
     int32_t spell[MAX_SPELLS];  // FigureSource of each spell slot of the child (SOURCE_NONE when empty)
-    int32_t lost[MAX_SPELLS];   // spell types the mutation took away
+    int32_t lost[2 * MAX_SPELLS];  // spell types a parent had and the child lacks
     int32_t nlost;
 };
 
@@ -45,7 +45,12 @@ void forget_inheritance(const Player& player);
 // child as the crossover made it and `after` the same child after the mutation.
 void record_inheritance(const FigureMarks& crossed, const Unit& before, const Unit& after);
 // The marks of a roster unit; false when it was not bred or has none of the bred child's figures
-// left (it was exchanged). A figure (or the spells) changed since breeding loses its mark.
+// left (it was exchanged). A figure (or the spells) changed since breeding loses its mark. The spell
+// marks come from the parents the family tree records for the unit's slot: a spell parent A has is
+// A's, else B's if B has it, else gained; a spell either parent had and the child lacks is lost.
 bool inheritance_marks(const Unit& unit, FigureMarks& out);
+// How the family tree says the roster unit came to be (a LineageOrigin), -1 when it holds no entry
+// for the unit's slot.
+int breeding_origin(const Unit& unit);
 // True when figure f of the two units is the same.
 bool same_figure(const Unit& a, const Unit& b, int f);
