@@ -3,7 +3,6 @@
 #include <ctime>
 
 #include "game/game.h"
-#include "game/save.h"
 
 Game game;
 Color default_bg_color;
@@ -30,7 +29,6 @@ void restart_at_title() {
     reset_game();
     memcpy((unsigned char*)&game + assets_at, assets, sizeof assets);
     init_game_state();
-    save_new_campaign(); // a save on disk now belongs to another campaign until it is loaded
 }
 
 // The monotonic clock in nanoseconds: seconds * 1,000,000,000 + nanoseconds.

@@ -28,7 +28,7 @@
 
 #include "game/platform.h"
 
-bool (*file_step_fails)(FileStep step, const char* path) = nullptr;
+int (*file_step_fails)(FileStep step, const char* path) = nullptr;
 
 // The commit record "game.commit" (288 bytes), written whole at step 2.
 struct CommitSide {
@@ -58,18 +58,17 @@ static char waiting_path[MAX_SIDE_FILES][FILE_PATH_SIZE];
 
 // --- Steps and their failures -----------------------------------------------------------------------
 
-// True when the test seam makes this step fail; errno then reads as an I/O error.
+// True when the test seam makes this step fail; errno then holds the error it chose.
 static bool injected(FileStep step, const char* path) {
-    if (file_step_fails && file_step_fails(step, path)) {
-        errno = EIO;
-        return true;
-    }
-    return false;
+    int error = file_step_fails ? file_step_fails(step, path) : 0;
+    if (error != 0) errno = error;
+    return error != 0;
 }
 
-// Records the first failure (the step, errno and the file) and returns false.
+// Records the first failure (the step, errno and the file) and returns false. A failure that stopped
+// a write replaces an earlier folder flush that did not.
 static bool fail(FileStep step, const char* path) {
-    if (!failure.failed) {
+    if (!failure.failed || (failure.step == STEP_SYNC_FOLDER && step != STEP_SYNC_FOLDER)) {
         failure.failed = true;
         failure.step = step;
         failure.error = errno;

@@ -38,9 +38,9 @@ struct FileFailure {
 };
 
 // Test seam: when set, called before every step of a file write, rename or folder flush with the
-// file it concerns; true makes the step fail as if the system had reported an I/O error. Null in
-// the game.
-extern bool (*file_step_fails)(FileStep step, const char* path);
+// file it concerns; a result other than 0 makes the step fail as if the system had reported that
+// error number (errno). Null in the game.
+extern int (*file_step_fails)(FileStep step, const char* path);
 
 // Writes `size` bytes to a temporary file beside `path` with a name unique to this process, flushes
 // them to the disk and renames the file over `path`, then flushes the folder. A failure before the
