@@ -499,13 +499,13 @@ static void draw_army_ghost() {
 // The first-battle hints, right-aligned beside the player's base in the world.
 static void draw_tutorial() {
     Vector2 pos = {game.player.base->pos.x + 300, 20};
-    draw_text_centered("You are a Boss of a Dungeon", pos, GRAY);
+    draw_line_right_aligned("You are a Boss of a Dungeon", pos, GRAY);
     pos.y += game.line_height;
-    draw_text_centered("Add some units from the roster to your army", pos, GRAY);
-    draw_text_centered("and press Fight [SPACE]", pos, GRAY);
+    draw_line_right_aligned("Add some units from the roster to your army", pos, GRAY);
+    draw_line_right_aligned("and press Fight [SPACE]", pos, GRAY);
     pos.y += game.line_height;
-    draw_text_centered("Units will spawn near your base", pos, GRAY);
-    draw_text_centered("Your goal is to destroy Enemy's Dungeon Boss Base", pos, GRAY);
+    draw_line_right_aligned("Units will spawn near your base", pos, GRAY);
+    draw_line_right_aligned("Your goal is to destroy Enemy's Dungeon Boss Base", pos, GRAY);
 }
 
 // "You are dominating" / "You are beeing dominated", centred at the top.
