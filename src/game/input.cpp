@@ -5,12 +5,9 @@
 #include <cmath>
 
 #include "game/game.h"
-#include "game/save.h"
 #include "game/stages.h"
-#include "players/ai.h"
 #include "ui/lineage_screen.h"
 #include "ui/sound.h"
-#include "units/genetics.h"
 
 // The automatic camera heads for the human base for this long after the first wave.
 static const uint64_t FIRST_WAVE_FOCUS_NS = 2000000000ull;
@@ -166,35 +163,21 @@ void follow_camera_goal(CameraGoal goal, float wheel) {
 
 void space_action() {
     switch (game.stage) {
-    case STAGE_TITLE: game.stage = STAGE_INTRO; break;
+    case STAGE_TITLE: set_stage(STAGE_INTRO); break;
     case STAGE_INTRO:
         if (game.save_exists || game.slide > 5) {
-            game.stage = STAGE_FIRST_SETUP;
-            save_game();
+            set_stage(STAGE_FIRST_SETUP);
         } else {
             next_slide();
         }
         break;
     case STAGE_FIRST_SETUP:
-    case STAGE_SETUP: game.stage = STAGE_BATTLE; break;
+    case STAGE_SETUP: set_stage(STAGE_BATTLE); break;
     case STAGE_BATTLE: toggle_pause(); break;
     case STAGE_POST_BATTLE: set_stage(get_next_stage().stage); break;
-    case STAGE_SHOP:
-        game.stage = STAGE_CROSSOVER;
-        save_game();
-        break;
-    case STAGE_CROSSOVER:
-        crossover_units(game.player);
-        crossover_ai(game.computer);
-        crossover_units(game.computer);
-        game.stage = STAGE_MUTATION;
-        save_game();
-        break;
-    case STAGE_MUTATION:
-        prepare_battle(false);
-        game.stage = STAGE_SETUP;
-        save_game();
-        break;
+    case STAGE_SHOP: set_stage(STAGE_CROSSOVER); break;
+    case STAGE_CROSSOVER: set_stage(STAGE_MUTATION); break;
+    case STAGE_MUTATION: set_stage(STAGE_SETUP); break;
     case STAGE_CUTSCENE:
         if (game.slide > 0) {
             set_stage(STAGE_SHOP);

@@ -154,9 +154,7 @@ void click_reroll(Rectangle button) {
     set_note_at("Press [R] to reroll units", reroll_hint_pos(button));
 }
 
-void click_fight() {
-    game.stage = STAGE_BATTLE;
-}
+void click_fight() { set_stage(STAGE_BATTLE); }
 
 void click_speed(int s) {
     game.sim_speed = s;

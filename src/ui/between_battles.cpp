@@ -6,9 +6,7 @@
 #include <cstring>
 
 #include "game/game.h"
-#include "game/save.h"
 #include "game/stages.h"
-#include "players/ai.h"
 #include "players/economy.h"
 #include "ui/battle_screen.h"
 #include "ui/battlefield.h"
@@ -282,10 +280,7 @@ bool shop_rolled_line(char* out, size_t size) {
     return true;
 }
 
-void click_shop_next() {
-    game.stage = STAGE_CROSSOVER;
-    save_game();
-}
+void click_shop_next() { set_stage(STAGE_CROSSOVER); }
 
 // One 128-unit box with a unit drawn in its centre.
 static void draw_unit_box(Rectangle box, Color fill, Unit& unit) {
@@ -436,13 +431,7 @@ void crossover_right_click(Player& player, Unit& unit, int tier) {
 }
 
 // The human's roster is bred first, then the computer marks its keepers and is bred.
-void click_crossover() {
-    crossover_units(game.player);
-    crossover_ai(game.computer);
-    crossover_units(game.computer);
-    game.stage = STAGE_MUTATION;
-    save_game();
-}
+void click_crossover() { set_stage(STAGE_MUTATION); }
 
 // The crossover screen: the marking rules and counts, the roster with its marks, "Crossover!".
 void do_crossover_stage() {
@@ -481,16 +470,9 @@ void do_crossover_stage() {
 
 // --- Mutation --------------------------------------------------------------------------------------
 
-void click_next_battle() {
-    prepare_battle(false);
-    game.stage = STAGE_SETUP;
-    save_game();
-}
+void click_next_battle() { set_stage(STAGE_SETUP); }
 
-void click_crossover_again() {
-    game.stage = STAGE_CROSSOVER;
-    save_game();
-}
+void click_crossover_again() { set_stage(STAGE_CROSSOVER); }
 
 float descent_y(int k) { return ROSTER_TOP + ((float)k + 0.5f) * CELL_STEP; }
 

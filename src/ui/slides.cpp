@@ -168,7 +168,7 @@ void draw_loading() {
     draw_text(TITLE_SUBTITLE, t.subtitle.x, t.subtitle.y, TITLE_SUBTITLE_SIZE, RAYWHITE);
 
     Vector2 pos = {t.start.x, t.start.y};
-    if (draw_button("Start", pos, title_button(GOLD))) game.stage = STAGE_INTRO;
+    if (draw_button("Start", pos, title_button(GOLD))) set_stage(STAGE_INTRO);
 
     pos = {t.load.x, t.load.y};
     if (draw_button("Load Saved Game", pos, title_button(WHITE, !game.save_exists))) load_game();
