@@ -334,6 +334,7 @@ TEST_F(BattleScreenTest, RerollOnlyBeforeTheFirstBattleWithAnEmptyGrid) {
 }
 
 TEST_F(BattleScreenTest, FightStartsThePreparedBattleAndNothingElse) {
+    game.player.army_size = 1; // with an army "Fight!" asks nothing
     for (GameStage s : {STAGE_FIRST_SETUP, STAGE_SETUP}) {
         game.stage = s;
         game.now = 0;

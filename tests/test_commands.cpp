@@ -14,6 +14,7 @@
 #include "game_start.h"
 #include "ui/battle_screen.h"
 #include "ui/between_battles.h"
+#include "ui/kit.h"
 #include "units/random.h"
 
 namespace {
@@ -63,6 +64,9 @@ void after_first_battle() {
     ASSERT_TRUE(end_battle_if_decided());
 }
 
+// One unit of roster slot 0 bought into army cell (0, 0): "Fight!" then asks nothing.
+void with_an_army() { buy_army_unit(game.player, game.player.roster[0], 0, 0); }
+
 // The shop with its offers, reached from the first battle's result.
 void in_shop() {
     after_first_battle();
@@ -78,7 +82,12 @@ const std::vector<StageCase>& stage_cases() {
          [] { issue_command(make_command(CMD_END_STORY, STAGE_FIRST_SETUP)); }, STAGE_FIRST_SETUP},
         {"intro skipped with a save", [] { set_stage(STAGE_INTRO); game.save_exists = true; },
          [] { issue_command(make_command(CMD_END_STORY, STAGE_FIRST_SETUP)); }, STAGE_FIRST_SETUP},
-        {"first setup", [] { set_stage(STAGE_FIRST_SETUP); }, click_fight, STAGE_BATTLE},
+        {"first setup",
+         [] {
+             set_stage(STAGE_FIRST_SETUP);
+             with_an_army();
+         },
+         click_fight, STAGE_BATTLE},
         {"battle", [] { set_stage(STAGE_BATTLE); }, click_pause, STAGE_BATTLE},
         {"result of battle 1", after_first_battle, click_post_battle, STAGE_SHOP},
         {"result of battle 4",
@@ -130,6 +139,7 @@ const std::vector<StageCase>& stage_cases() {
              set_stage(STAGE_CROSSOVER);
              set_stage(STAGE_MUTATION);
              set_stage(STAGE_SETUP);
+             with_an_army();
          },
          click_fight, STAGE_BATTLE},
     };
@@ -165,6 +175,114 @@ TEST(StageActions, SpaceAndEachStagesButtonLeadToTheSameGame) {
         EXPECT_TRUE(by_key.shop == by_button.shop) << "the shop blocks differ";
         EXPECT_EQ(by_key.next_random, by_button.next_random);
         EXPECT_TRUE(by_key.save == by_button.save) << "the save files differ";
+    }
+}
+
+// "Fight!" with an empty army and "Crossover!" with no unit saved or banned ask once: the first
+// press, by SPACE or by the button, shows the question and changes nothing; the second, by either,
+// goes on.
+TEST(StageActions, AnEmptyArmyOrAnEmptyCrossoverAsksOnceByKeyAndByClick) {
+    const struct {
+        const char* name;
+        std::function<void()> reach;
+        std::function<void()> button;
+        const char* question;
+        GameStage after;
+    } cases[] = {
+        {"first setup, no army", [] { set_stage(STAGE_FIRST_SETUP); }, click_fight, "Fight with no army?",
+         STAGE_BATTLE},
+        {"setup, no army",
+         [] {
+             in_shop();
+             set_stage(STAGE_CROSSOVER);
+             set_stage(STAGE_MUTATION);
+             set_stage(STAGE_SETUP);
+         },
+         click_fight, "Fight with no army?", STAGE_BATTLE},
+        {"crossover, nothing marked",
+         [] {
+             in_shop();
+             set_stage(STAGE_CROSSOVER);
+         },
+         click_crossover, "Crossover with no unit saved or banned?", STAGE_MUTATION},
+    };
+    InputFrame space = {};
+    space.space = true;
+    space.space_down = true;
+    for (const auto& c : cases) {
+        for (int way = 0; way < 4; way++) {
+            bool first_by_key = way & 1, second_by_key = way & 2;
+            SCOPED_TRACE(testing::Message() << c.name << (first_by_key ? ", key" : ", click")
+                                            << (second_by_key ? " then key" : " then click"));
+            SaveDir dir;
+            game_start::new_game();
+            c.reach();
+            GameStage before = game.stage;
+            begin_frame_commands();
+            if (first_by_key) apply_input(space);
+            else c.button();
+            EXPECT_EQ(game.stage, before) << "the first press went on without asking";
+            EXPECT_EQ(game.ncommands, 0);
+            const char* asked = confirmation_question(monotonic_ns());
+            ASSERT_NE(asked, nullptr);
+            EXPECT_STREQ(asked, c.question);
+            if (second_by_key) apply_input(space);
+            else c.button();
+            EXPECT_EQ(game.stage, c.after);
+            EXPECT_EQ(confirmation_question(monotonic_ns()), nullptr);
+        }
+    }
+}
+
+// The SPACE press that ends a story or the finale does not act on the screen after it: a held SPACE
+// and presses within the next second do nothing there; once SPACE was up and the second is over it
+// acts again.
+TEST(StageActions, SpaceThatEndsAStoryDoesNotFallThrough) {
+    const struct {
+        const char* name;
+        std::function<void()> reach;  // the last slide of a story
+        GameStage after;              // the screen the story leads to
+    } cases[] = {
+        {"intro", [] { set_stage(STAGE_INTRO); game.slide = 6; }, STAGE_FIRST_SETUP},
+        {"cutscene",
+         [] {
+             game.battles = 4;
+             set_stage(STAGE_CUTSCENE);
+             game.slide = 1;
+         },
+         STAGE_SHOP},
+        {"finale",
+         [] {
+             game.battles = 9;
+             set_stage(STAGE_FINALE);
+             game.slide = 2;
+         },
+         STAGE_SHOP},
+    };
+    InputFrame held = {};
+    held.space = true;
+    held.space_down = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SaveDir dir;
+        game_start::new_game();
+        game.save_exists = false;
+        c.reach();
+        apply_input(held);
+        ASSERT_EQ(game.stage, c.after);
+        with_an_army(); // in the setup "Fight!" would go on at once
+        for (int frame = 0; frame < 5; frame++) apply_input(held);
+        EXPECT_EQ(game.stage, c.after) << "a held or repeated SPACE acted on the screen after the story";
+
+        // The guard's clock: it ends once SPACE was up and a second has passed.
+        const uint64_t t0 = 1000000000000ull, ms = 1000000ull;
+        guard_space(c.after, t0);
+        EXPECT_FALSE(space_passes(true, true, t0 + 100 * ms));
+        EXPECT_FALSE(space_passes(false, false, t0 + 200 * ms));
+        EXPECT_FALSE(space_passes(true, true, t0 + 900 * ms));
+        EXPECT_TRUE(space_passes(true, true, t0 + 1100 * ms));
+        guard_space(c.after, t0);
+        EXPECT_FALSE(space_passes(true, true, t0 + 5000 * ms)) << "held since the story: still nothing";
     }
 }
 

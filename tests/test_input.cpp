@@ -357,6 +357,7 @@ TEST_F(InputTest, SpaceActsPerStageWithoutSaving) {
     EXPECT_EQ(game.slide, 3);
     EXPECT_NE(game.slide_start, 0u);
 
+    game.player.army_size = 1; // with an army SPACE fights without asking
     for (GameStage s : {STAGE_FIRST_SETUP, STAGE_SETUP}) {
         game.stage = s;
         apply_input(in);

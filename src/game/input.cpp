@@ -7,6 +7,7 @@
 #include "game/commands.h"
 #include "game/game.h"
 #include "game/stages.h"
+#include "ui/kit.h"
 #include "ui/lineage_screen.h"
 #include "ui/sound.h"
 
@@ -29,6 +30,7 @@ InputFrame read_input() {
     in.right = IsKeyDown(KEY_D) || IsKeyDown(KEY_RIGHT);
     in.camera_mode = IsKeyPressed(KEY_C);
     in.space = IsKeyPressed(KEY_SPACE);
+    in.space_down = IsKeyDown(KEY_SPACE);
     in.win = IsKeyPressed(KEY_X);
     in.reroll = IsKeyPressed(KEY_R);
     return in;
@@ -163,7 +165,44 @@ void follow_camera_goal(CameraGoal goal, float wheel) {
     }
 }
 
-void space_action() { issue_command(space_command()); }
+// SPACE after a story: the press that ended it, the presses of the next second and a SPACE held
+// since do nothing, so that a player pressing through the slides does not fight, shop or breed by
+// accident on the screen that follows.
+static const uint64_t SPACE_GUARD_NS = 1000000000ull;
+static struct {
+    bool on;
+    bool released;     // SPACE was seen up since the guard began
+    GameStage stage;   // the screen after the story; the guard holds on it only
+    uint64_t since;
+} space_guard;
+
+void guard_space(GameStage after, uint64_t now_ns) { space_guard = {true, false, after, now_ns}; }
+
+void end_space_guard() { space_guard.on = false; }
+
+bool space_passes(bool pressed, bool down, uint64_t now_ns) {
+    if (space_guard.on && game.stage != space_guard.stage) space_guard.on = false;
+    if (space_guard.on) {
+        if (!down) space_guard.released = true;
+        if (space_guard.released && now_ns - space_guard.since > SPACE_GUARD_NS) space_guard.on = false;
+    }
+    return pressed && !space_guard.on;
+}
+
+bool confirm_main_action(const Command& c) {
+    const Player& p = game.player;
+    if (c.kind == CMD_FIGHT && p.army_size == 0)
+        return confirm_twice(CMD_FIGHT, "Fight with no army?", "[SPACE] or \"Fight!\" again to fight", monotonic_ns());
+    if (c.kind == CMD_CROSSOVER && p.nsaved == 0 && p.nbanned == 0)
+        return confirm_twice(CMD_CROSSOVER, "Crossover with no unit saved or banned?",
+                             "[SPACE] or \"Crossover!\" again to breed them all", monotonic_ns());
+    return true;
+}
+
+void space_action() {
+    Command c = space_command();
+    if (confirm_main_action(c)) issue_command(c);
+}
 
 // Hover (and with a click, inspect) the live units of one side under mouse_world.
 static void pick_from(Player& p, bool left_pressed) {
@@ -204,7 +243,7 @@ void apply_input(const InputFrame& in) {
     }
     pan_camera(in.up, in.down, in.left, in.right);
     if (in.camera_mode) issue_command(make_command(CMD_CAMERA_MODE));
-    if (in.space) space_action();
+    if (space_passes(in.space, in.space_down, monotonic_ns())) space_action();
     if (game.win_button && in.win) issue_command(make_command(CMD_WIN));
     if (game.player.army_size == 0 && game.stage == STAGE_FIRST_SETUP && in.reroll) {
         issue_command(make_command(CMD_REROLL, (int)(uint32_t)monotonic_ns()));

@@ -8,6 +8,7 @@
 
 #include "battle/behaviour.h"
 #include "battle/ledger.h"
+#include "game/input.h"
 #include "game/save.h"
 #include "players/ai.h"
 #include "players/economy.h"
@@ -43,7 +44,7 @@ void forget_pool_pointers() {
 
 // The work of leaving a stage. The hovered roster and army units belong to the screen being left
 // (the next screen finds its own in its next frame); a drag goes on, from the setup into the battle.
-static void leave_stage(GameStage from) {
+static void leave_stage(GameStage from, GameStage to) {
     game.hovered_roster_unit = nullptr;
     game.hovered_army_unit = nullptr;
     // The banners of a battle ("Not enough money" and the like) belong to it, not to its result.
@@ -51,12 +52,16 @@ static void leave_stage(GameStage from) {
         game.warning_text = nullptr;
         game.note_text = nullptr;
     }
+    // The SPACE that ends a story must not act on the screen after it.
+    if (from == STAGE_INTRO || from == STAGE_CUTSCENE || from == STAGE_FINALE) guard_space(to, monotonic_ns());
+    else end_space_guard();
+    cancel_confirmation();
 }
 
 // The one stage transition: the work of leaving the current stage, then the entry work of the next
 // one; the stages between battles and before one are saved once they are entered.
 void set_stage(GameStage s) {
-    leave_stage(game.stage);
+    leave_stage(game.stage, s);
     switch (s) {
     case STAGE_MUTATION:
         crossover_units(game.player);

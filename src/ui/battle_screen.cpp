@@ -187,7 +187,10 @@ void click_reroll(Rectangle button) {
     set_note_at("Press [R] to reroll units", reroll_hint_pos(button));
 }
 
-void click_fight() { issue_command(make_command(CMD_FIGHT)); }
+void click_fight() {
+    Command c = make_command(CMD_FIGHT);
+    if (confirm_main_action(c)) issue_command(c);
+}
 
 void click_speed(int s) {
     issue_command(make_command(CMD_SPEED, s));

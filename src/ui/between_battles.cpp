@@ -7,6 +7,7 @@
 
 #include "game/commands.h"
 #include "game/game.h"
+#include "game/input.h"
 #include "game/stages.h"
 #include "players/economy.h"
 #include "ui/battle_screen.h"
@@ -455,7 +456,10 @@ void crossover_right_click(Player& player, Unit& unit, int tier) {
 }
 
 // The human's roster is bred first, then the computer marks its keepers and is bred.
-void click_crossover() { issue_command(make_command(CMD_CROSSOVER)); }
+void click_crossover() {
+    Command c = make_command(CMD_CROSSOVER);
+    if (confirm_main_action(c)) issue_command(c);
+}
 
 // The crossover screen: the marking rules and counts, the roster with its marks, "Crossover!".
 void do_crossover_stage() {

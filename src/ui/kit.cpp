@@ -156,7 +156,52 @@ void begin_ui() {
 }
 
 // Adds the volume and quit buttons, then leaves the canvas.
+// The open question of confirm_twice.
+static struct {
+    int id;            // 0: none
+    const char* question;
+    const char* how;
+    uint64_t asked_ns;
+} confirmation;
+static const uint64_t CONFIRMATION_NS = 10000000000ull;
+
+bool confirm_twice(int id, const char* question, const char* how, uint64_t now_ns) {
+    if (confirmation_question(now_ns) != nullptr && confirmation.id == id) {
+        cancel_confirmation();
+        return true;
+    }
+    confirmation.id = id;
+    confirmation.question = question;
+    confirmation.how = how;
+    confirmation.asked_ns = now_ns;
+    return false;
+}
+
+const char* confirmation_question(uint64_t now_ns) {
+    if (confirmation.id == 0 || now_ns - confirmation.asked_ns > CONFIRMATION_NS) return nullptr;
+    return confirmation.question;
+}
+
+void cancel_confirmation() { confirmation.id = 0; }
+
+void draw_confirmation() {
+    const char* question = confirmation_question(monotonic_ns());
+    if (question == nullptr) return;
+    float size = (float)(int)((float)game.font_size * 1.25f);
+    float small = (float)game.font_size;
+    float w = measure_text(question, size);
+    float hw = measure_text(confirmation.how, small);
+    if (hw > w) w = hw;
+    Rectangle box = {1920.0f - w / 2.0f - 40.0f, 880.0f, w + 80.0f, 2.0f * size + 1.5f * small + 40.0f};
+    DrawRectangleRec(box, Fade(BLACK, 0.85f));
+    DrawRectangleLinesEx(box, 3.0f, GOLD);
+    draw_text(question, 1920.0f - measure_text(question, size) / 2.0f, box.y + 20.0f, size, GOLD);
+    draw_text(confirmation.how, 1920.0f - measure_text(confirmation.how, small) / 2.0f, box.y + 40.0f + 1.5f * size,
+              small, WHITE);
+}
+
 void end_ui() {
+    draw_confirmation();
     draw_volume_controls();
     game.in_ui = false;
     EndMode2D();

@@ -58,6 +58,17 @@ void draw_notes();
 void draw_icon(int col, int row, Vector2 pos, Color tint);
 void begin_ui();
 void end_ui();
+
+// A question answered by doing the same thing again: the first call for `id` shows `question` (with
+// `how`, the way to confirm) in a box at the centre and returns false; a second call for the same
+// id within 10 seconds returns true and closes the box. Another id asks its own question.
+bool confirm_twice(int id, const char* question, const char* how, uint64_t now_ns);
+// The question shown now, or null.
+const char* confirmation_question(uint64_t now_ns);
+// Closes the box unanswered.
+void cancel_confirmation();
+// The box of the open question, if any (drawn by end_ui on every screen).
+void draw_confirmation();
 void draw_volume_controls();
 
 // Distance kept between a corner button's box and the edge of the visible canvas.
