@@ -91,8 +91,17 @@ for press in $(seq 14); do
 done
 [ "$reached" = 1 ] || fail "SPACE did not lead through the story to the army setup"
 park
-key space   # Fight!
+# "Fight!" with an empty army asks first: the question in gold over the middle, no battle yet; SPACE
+# again fights. (The wait keeps the press off the guard that stops the story's SPACE acting here.)
+sleep 1.5
+question_shown() { [ "$(count_colour "$1" 1300 860 1240 200 "$GOLD")" -gt 200 ]; }
+until_seen "key space" seen question_shown || fail "SPACE with an empty army did not ask \"Fight with no army?\""
+shot "$SHOTS/title_story-fight-no-army.png"
+echo "screenshot: $SHOTS/title_story-fight-no-army.png"
+seen left_bar_shown || fail "the first SPACE with an empty army left the setup"
+key space   # confirmed: Fight!
 sleep 1
+seen question_shown && fail "the question stayed after SPACE confirmed it"
 seen gold_below 0.01 || fail "gold in the banner's place before the pause ($(paused_gold "$SEEN"))"
 # P pauses: "PAUSED" in gold over the top of the battlefield, for as long as the pause lasts.
 until_seen "key p" seen gold_above 0.03 || fail "no PAUSED banner after P ($(paused_gold "$SEEN"))"
