@@ -12,8 +12,6 @@ PREFIX="$ROOT/deps/prefix"
 DEPS_WORK="$ROOT/deps/build"
 # Bump when the way GLFW/raylib are fetched or configured changes, so the prefix is rebuilt.
 DEPS_RECIPE="glfw3=3.4-3 raylib=6.0+ds-2 static desktop jpg fp-contract-off r2"
-GLFW_SRC_VERSION="3.4-3"
-RAYLIB_SRC_VERSION="6.0+ds-2"
 JOBS="$(nproc)"
 
 SUDO=""
