@@ -110,7 +110,10 @@ if ! cmp -s "$FONT_SRC" assets/DejaVuSerif.ttf; then
 fi
 
 # --- 4. The project --------------------------------------------------------------------------------
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release > /dev/null
+# In CI (CI=true, set by .ci/run) a warning in the project's own code fails the build.
+WERROR=OFF
+if [ "${CI:-}" = true ]; then WERROR=ON; fi
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DKELVO_WERROR="$WERROR" > /dev/null
 cmake --build build -j"$JOBS"
 
 # --- 5. Generated assets: the generator decides itself what is missing ----------------------------
