@@ -35,6 +35,8 @@ bool sync_folder_of(const char* path) {
     return ok;
 }
 
+unsigned process_number() { return (unsigned)getpid(); }
+
 void lower_thread_priority() {
 #ifdef __linux__
     (void)setpriority(PRIO_PROCESS, (id_t)syscall(SYS_gettid), 10);

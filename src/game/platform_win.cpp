@@ -36,6 +36,8 @@ bool replace_file(const char* from, const char* path) {
 // Windows has no way to flush a folder; MOVEFILE_WRITE_THROUGH above already waited for the move.
 bool sync_folder_of(const char*) { return true; }
 
+unsigned process_number() { return (unsigned)GetCurrentProcessId(); }
+
 void lower_thread_priority() { (void)SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL); }
 
 // --- Folders, the null device and binary output --------------------------------------------------
