@@ -6,6 +6,9 @@
 # Runs inside xvfb-run in the repository root.
 set -euo pipefail
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+# Under wine on a loaded machine a frame can take most of a second: keys and buttons stay down for
+# a whole second so that press and release fall in different frames.
+HOLD="${HOLD:-1}"
 source "$HERE/../window/x_input.bash"
 source "$HERE/wine.bash"
 need_windows_build kelvo.exe
@@ -56,8 +59,10 @@ left_bar_shown() { [ "$(pixel "$1" 154 1200)" = "85,85,119" ]; }
 TITLE="$(region "$SHOTS/windows-title.png" 1700 900 500 200)"
 title_left() { [ "$(region "$1" 1700 900 500 200)" != "$TITLE" ]; }
 
-# "Load Saved Game" takes the Linux save: the shop, a screen without the battle's left bar.
-until_seen "click 1840 1060" seen title_left || fail "\"Load Saved Game\" did not leave the title"
+# "Load Saved Game" takes the Linux save: the shop, a screen without the battle's left bar. The
+# pointer is parked after the click, so that the button's hover colour is not taken for a new screen.
+click_load() { click 1840 1060; move 3000 1900; }
+until_seen click_load seen title_left || fail "\"Load Saved Game\" did not leave the title"
 sleep 1
 shot "$SEEN"
 left_bar_shown "$SEEN" && fail "the loaded Linux save did not open the shop"
@@ -68,7 +73,7 @@ echo "the Windows game loaded the Linux save"
 # replace a file, so this is the save that must go through the platform layer.
 until_seen "key space" saved_is 7 || fail "the shop's SPACE did not save the crossover stage (stage $(saved_stage))"
 [ "$(stat -c %s "$SAVE")" = "$SAVE_BYTES" ] || fail "the Windows game's save is $(stat -c %s "$SAVE") bytes"
-[ ! -e "$SAVE.tmp" ] || fail "the temporary save file was left behind"
+! ls "$GAME"/*.tmp > /dev/null 2>&1 || fail "temporary files were left behind: $(ls "$GAME"/*.tmp)"
 "$LINUX_BUILD/kelvo-savecheck" resave "$SAVE" "$TMP/resaved.save" > /dev/null 2> "$TMP/resave.log" ||
   fail "the Linux build refused the save written by the Windows game: $(cat "$TMP/resave.log")"
 echo "the Linux build loaded the save written by the Windows game"
