@@ -272,6 +272,26 @@ TEST_F(InputTest, TargetEasesFivePercentTowardsTheGoalWithTheXFactor) {
     EXPECT_FLOAT_EQ(game.camera.zoom, (float)(0.5 + (0.5f * 1.2f - 0.5) * 0.15));
 }
 
+// While the battle is paused the automatic cameras hold still (a click must find the unit under the
+// pointer); running, they head for the armies again.
+TEST_F(InputTest, AutomaticCamerasHoldStillWhilePaused) {
+    for (int mode : {1, 2}) {
+        SCOPED_TRACE(mode);
+        game.stage = STAGE_BATTLE;
+        game.camera_mode = mode;
+        game.camera.target = {1000, 400};
+        game.camera.zoom = 1.0f;
+        game.paused = true;
+        InputFrame in = {};
+        for (int frame = 0; frame < 10; frame++) apply_input(in);
+        EXPECT_FLOAT_EQ(game.camera.target.x, 1000);
+        EXPECT_FLOAT_EQ(game.camera.target.y, 400);
+        game.paused = false;
+        apply_input(in);
+        EXPECT_NE(game.camera.target.x, 1000) << "running, the camera follows its goal";
+    }
+}
+
 TEST_F(InputTest, FreeCameraDragsWithTheRightButtonAndIgnoresTheGoal) {
     game.camera_mode = 0;
     game.camera.target = {3000, 800};

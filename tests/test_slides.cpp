@@ -44,7 +44,7 @@ TEST(StoryTables, EnglishKeepsTheRussianLayoutLineForLine) {
                 const char* e = en.texts[k][i];
                 ASSERT_EQ(r == nullptr, e == nullptr) << "a line is empty in one language only";
                 if (!r) continue;
-                EXPECT_EQ(r[0] == ' ', e[0] == ' ') << "the leading space differs";
+                EXPECT_NE(e[0], ' ') << "a stray leading space in the English text";
                 EXPECT_TRUE(plain_ascii(e)) << e;
                 // A line made of letters is Russian in the one table and English in the other.
                 if (has_cyrillic(r)) {

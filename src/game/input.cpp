@@ -231,6 +231,10 @@ void apply_input(const InputFrame& in) {
     if (game.camera_mode == 0) {
         zoom_by_wheel(in.wheel);
         if (in.right_down) move_camera_target(in.mouse_delta);
+    } else if (game.paused && game.stage == STAGE_BATTLE) {
+        // Paused, the automatic camera holds still, so that a click finds the unit under the
+        // pointer; Auto Follow still zooms with the wheel.
+        if (game.camera_mode == 2) zoom_by_wheel(in.wheel);
     } else {
         follow_camera_goal(auto_camera_goal(), in.wheel);
     }

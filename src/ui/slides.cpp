@@ -43,8 +43,8 @@ static const char* finale_texts_ru[3][5] = {
      nullptr, nullptr},
 };
 
-// The same story in English, line for line: each slide keeps the Russian line breaks, empty lines
-// and leading spaces.
+// The same story in English, line for line: each slide keeps the Russian line breaks and empty
+// lines; no English line starts with a space (the Russian text's leading spaces are its own).
 static const char* intro_texts_en[7][5] = {
     {"The Devil himself was defeated. But a creature of such magnitude could not",
      "die without a trace, and the world cracked, giving birth to countless caves",
@@ -54,11 +54,11 @@ static const char* intro_texts_en[7][5] = {
     {"And blood gushed into these cracks.", nullptr, nullptr, nullptr, nullptr},
     {"And in this blood, life began to emerge.", nullptr, nullptr, nullptr, nullptr},
     {"More and more complex, and people began to meet new, mightier demons,",
-     " who were again gathering armies to march on humanity.", nullptr, nullptr, nullptr},
+     "who were again gathering armies to march on humanity.", nullptr, nullptr, nullptr},
     {"And you, anon, have been chosen by us as a spy.",
      "Your disguise will let you take on the role of a true demon lord,",
      "and the lesser imps will obey you.",
-     " Turn this chaos against itself, clear out the Pit and save your people.", nullptr},
+     "Turn this chaos against itself, clear out the Pit and save your people.", nullptr},
     {"Destroy the emerging cocoons that breed evil.", nullptr, nullptr, nullptr, nullptr},
 };
 
