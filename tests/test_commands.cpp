@@ -223,13 +223,13 @@ TEST(StageActions, AnEmptyArmyOrAnEmptyCrossoverAsksOnceByKeyAndByClick) {
             else c.button();
             EXPECT_EQ(game.stage, before) << "the first press went on without asking";
             EXPECT_EQ(game.ncommands, 0);
-            const char* asked = confirmation_question(monotonic_ns());
+            const char* asked = confirmation_question();
             ASSERT_NE(asked, nullptr);
             EXPECT_STREQ(asked, c.question);
             if (second_by_key) apply_input(space);
             else c.button();
             EXPECT_EQ(game.stage, c.after);
-            EXPECT_EQ(confirmation_question(monotonic_ns()), nullptr);
+            EXPECT_EQ(confirmation_question(), nullptr);
         }
     }
 }

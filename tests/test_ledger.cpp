@@ -516,6 +516,25 @@ TEST(Report, PanelsStayOffTheResultLabelButtonsAndCornerButtons) {
 }
 
 // Every gridline of a value axis falls on a round value, and its label shows that value exactly.
+// The time axis names each second once: a two-second battle does not read "0:00 0:00 0:01".
+TEST(Charts, TimeAxisNamesEachSecondOnce) {
+    const struct {
+        float seconds;
+        std::vector<std::string> labels;
+    } cases[] = {{2.0f, {"0:00", "0:01", "0:02"}},
+                 {0.5f, {"0:00"}},
+                 {600.0f, {"0:00", "2:30", "5:00", "7:30", "10:00"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        TimeAxisLabel labels[5];
+        int n = time_axis_labels(c.seconds, labels);
+        std::vector<std::string> got;
+        for (int i = 0; i < n; i++) got.push_back(labels[i].text);
+        EXPECT_EQ(got, c.labels);
+        EXPECT_EQ(labels[0].fraction, 0.0f);
+    }
+}
+
 TEST(Charts, GridlinesFallOnRoundValuesThatTheLabelsShowExactly) {
     const double data_max[] = {0.3, 1.0, 1.7, 4.0, 7.0, 12.0, 29.0, 140.0, 1850.0, 3100.0, 9000.0};
     for (double v : data_max) {

@@ -192,10 +192,12 @@ bool space_passes(bool pressed, bool down, uint64_t now_ns) {
 bool confirm_main_action(const Command& c) {
     const Player& p = game.player;
     if (c.kind == CMD_FIGHT && p.army_size == 0)
-        return confirm_twice(CMD_FIGHT, "Fight with no army?", "[SPACE] or \"Fight!\" again to fight", monotonic_ns());
+        return confirm_twice(CMD_FIGHT, "Fight with no army?", "[SPACE] or \"Fight!\" again to fight");
     if (c.kind == CMD_CROSSOVER && p.nsaved == 0 && p.nbanned == 0)
         return confirm_twice(CMD_CROSSOVER, "Crossover with no unit saved or banned?",
-                             "[SPACE] or \"Crossover!\" again to breed them all", monotonic_ns());
+                             "[SPACE] or \"Crossover!\" again to breed them all");
+    // Nothing to ask (any more): a question still open is answered by the army or the marks.
+    cancel_confirmation();
     return true;
 }
 

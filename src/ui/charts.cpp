@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "ui/kit.h"
 
@@ -97,6 +98,21 @@ void draw_bar_chart(Rectangle area, const char* title, const char* const* catego
     }
 }
 
+int time_axis_labels(float x_max, TimeAxisLabel out[5]) {
+    int n = 0;
+    for (int k = 0; k <= 4; k++) {
+        float sec = x_max * (float)k / 4.0f;
+        char t[16];
+        snprintf(t, sizeof t, "%d:%02d", (int)sec / 60, (int)sec % 60);
+        // In a short battle neighbouring quarters fall in the same second: that second is named once.
+        if (n > 0 && strcmp(out[n - 1].text, t) == 0) continue;
+        out[n].fraction = (float)k / 4.0f;
+        snprintf(out[n].text, sizeof out[n].text, "%s", t);
+        n++;
+    }
+    return n;
+}
+
 void draw_line_chart(Rectangle area, const char* title, const float* const* ys, int npoints, float x_step,
                      float x_max, const ChartSeries* series, int nseries, const float* marks, int nmarks,
                      const char* mark_label) {
@@ -109,13 +125,12 @@ void draw_line_chart(Rectangle area, const char* title, const float* const* ys, 
     double top = chart_axis_max(most);
     value_axis(plot, top);
 
-    // Time labels under the plot: the start, the end and three between.
-    for (int k = 0; k <= 4; k++) {
-        float x = plot.x + plot.width * (float)k / 4.0f;
-        char t[32];
-        float sec = x_max * (float)k / 4.0f;
-        snprintf(t, sizeof t, "%d:%02d", (int)sec / 60, (int)sec % 60);
-        draw_text_centered(t, Vector2{x, plot.y + plot.height + 10.0f}, LABEL_SIZE, GRAY);
+    // Time labels under the plot.
+    TimeAxisLabel labels[5];
+    int nlabels = time_axis_labels(x_max, labels);
+    for (int k = 0; k < nlabels; k++) {
+        float x = plot.x + plot.width * labels[k].fraction;
+        draw_text_centered(labels[k].text, Vector2{x, plot.y + plot.height + 10.0f}, LABEL_SIZE, GRAY);
     }
     for (int m = 0; m < nmarks; m++) {
         if (marks[m] < 0.0f || marks[m] > x_max) continue;

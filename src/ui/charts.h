@@ -35,6 +35,14 @@ void draw_bar_chart(Rectangle area, const char* title, const char* const* catego
 
 // Lines of nseries series over x from 0 to x_max: series s has npoints values ys[s][i] at x = i *
 // x_step; vertical marks at each of `marks` (same x units), drawn under the lines.
+// One label of a line chart's time axis: where it stands (0 the start, 1 the end) and "M:SS".
+struct TimeAxisLabel {
+    float fraction;
+    char text[16];
+};
+// The time labels of an axis from 0 to x_max seconds: the start, the end and the three quarters
+// between, each second named once (a short battle has fewer labels); returns how many.
+int time_axis_labels(float x_max, TimeAxisLabel out[5]);
 void draw_line_chart(Rectangle area, const char* title, const float* const* ys, int npoints, float x_step,
                      float x_max, const ChartSeries* series, int nseries, const float* marks, int nmarks,
                      const char* mark_label);

@@ -161,31 +161,25 @@ static struct {
     int id;            // 0: none
     const char* question;
     const char* how;
-    uint64_t asked_ns;
 } confirmation;
-static const uint64_t CONFIRMATION_NS = 10000000000ull;
 
-bool confirm_twice(int id, const char* question, const char* how, uint64_t now_ns) {
-    if (confirmation_question(now_ns) != nullptr && confirmation.id == id) {
+bool confirm_twice(int id, const char* question, const char* how) {
+    if (confirmation.id == id) {
         cancel_confirmation();
         return true;
     }
     confirmation.id = id;
     confirmation.question = question;
     confirmation.how = how;
-    confirmation.asked_ns = now_ns;
     return false;
 }
 
-const char* confirmation_question(uint64_t now_ns) {
-    if (confirmation.id == 0 || now_ns - confirmation.asked_ns > CONFIRMATION_NS) return nullptr;
-    return confirmation.question;
-}
+const char* confirmation_question() { return confirmation.id == 0 ? nullptr : confirmation.question; }
 
 void cancel_confirmation() { confirmation.id = 0; }
 
 void draw_confirmation() {
-    const char* question = confirmation_question(monotonic_ns());
+    const char* question = confirmation_question();
     if (question == nullptr) return;
     float size = (float)(int)((float)game.font_size * 1.25f);
     float small = (float)game.font_size;

@@ -61,10 +61,10 @@ void end_ui();
 
 // A question answered by doing the same thing again: the first call for `id` shows `question` (with
 // `how`, the way to confirm) in a box at the centre and returns false; a second call for the same
-// id within 10 seconds returns true and closes the box. Another id asks its own question.
-bool confirm_twice(int id, const char* question, const char* how, uint64_t now_ns);
+// id while the box is open returns true and closes it. Another id asks its own question.
+bool confirm_twice(int id, const char* question, const char* how);
 // The question shown now, or null.
-const char* confirmation_question(uint64_t now_ns);
+const char* confirmation_question();
 // Closes the box unanswered.
 void cancel_confirmation();
 // The box of the open question, if any (drawn by end_ui on every screen).

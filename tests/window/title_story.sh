@@ -99,9 +99,11 @@ until_seen "key space" seen question_shown || fail "SPACE with an empty army did
 shot "$SHOTS/title_story-fight-no-army.png"
 echo "screenshot: $SHOTS/title_story-fight-no-army.png"
 seen left_bar_shown || fail "the first SPACE with an empty army left the setup"
-key space   # confirmed: Fight!
+key space   # confirmed: Fight! (the pause below needs the battle)
 sleep 1
-seen question_shown && fail "the question stayed after SPACE confirmed it"
+shot "$SHOTS/title_story-fight-confirmed.png"
+echo "screenshot: $SHOTS/title_story-fight-confirmed.png"
+question_shown "$SHOTS/title_story-fight-confirmed.png" && fail "the question stayed after SPACE confirmed it"
 seen gold_below 0.01 || fail "gold in the banner's place before the pause ($(paused_gold "$SEEN"))"
 # P pauses: "PAUSED" in gold over the top of the battlefield, for as long as the pause lasts.
 until_seen "key p" seen gold_above 0.03 || fail "no PAUSED banner after P ($(paused_gold "$SEEN"))"
