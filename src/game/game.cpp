@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "game/button_edges.h"
 #include "game/game.h"
 #include "game/input.h"
 #include "game/loader.h"
@@ -91,6 +92,7 @@ void init_game() {
         exit(1);
     }
     note_window_open();
+    hook_button_edges();
     SetExitKey(0);
     update_ui();
     update_bg_color();
@@ -125,6 +127,7 @@ void init_game_state() {
 // pulsing clear colour and the stage's routine.
 void run_frame() {
     game.frames += 1;
+    deliver_button_edges();
     BeginDrawing();
     uint64_t t = monotonic_ns();
     uint64_t elapsed = t - prev_frame_ns;
