@@ -4,6 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include "game/button_edges.h"
 #include "game/game.h"
 #include "game/input.h"
@@ -64,7 +68,15 @@ static void load_assets() {
     game.font = LoadFontEx("assets/DejaVuSerif.ttf", game.font_size, codepoints, 256);
     SetTextureFilter(game.font.texture, TEXTURE_FILTER_TRILINEAR);
 
+#ifdef __EMSCRIPTEN__
+    // The page feeds the music between its frames, which a slow machine spaces out: a second of
+    // music in each of the stream's two halves rides out frames of up to a second without a gap.
+    SetAudioStreamBufferSizeDefault(44100);
     game.music = LoadMusicStream("assets/ambient_r2.mp3");
+    SetAudioStreamBufferSizeDefault(0);
+#else
+    game.music = LoadMusicStream("assets/ambient_r2.mp3");
+#endif
     SetMusicVolume(game.music, 0.25f);
     PlayMusicStream(game.music);
 }
@@ -75,8 +87,10 @@ void init_game() {
     start_loading(monotonic_ns());
 #ifdef __EMSCRIPTEN__
     // In a browser: a canvas of the game's own 16:9 size that the page scales (a browser window
-    // gives no screen size); the page paces the frames, so raylib does not wait.
-    SetConfigFlags(FLAG_MSAA_4X_HINT);
+    // gives no screen size); the page paces the frames, so raylib does not wait. Multisampling
+    // unless the page asks for the lighter drawing (it does on a software WebGL renderer, where
+    // multisampling costs a third of the frames).
+    if (!EM_ASM_INT({ return Module.kelvoLightDrawing ? 1 : 0; })) SetConfigFlags(FLAG_MSAA_4X_HINT);
     InitWindow(1920, 1080, "Kelvo");
 #else
     SetConfigFlags(FLAG_WINDOW_RESIZABLE | FLAG_WINDOW_UNDECORATED | FLAG_MSAA_4X_HINT | FLAG_VSYNC_HINT |
