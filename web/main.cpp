@@ -6,20 +6,21 @@
 
 #include "../web/pacing.h"
 #include "game/game.h"
+#include "game/lineage_file.h"
 #include "game/loader.h"
 #include "game/stages.h"
 #include "game/save.h"
 #include "game/settings.h"
 #include "ui/lineage_screen.h"
 #include "ui/slides.h"
-#include "units/lineage.h"
 
 // The save file inside the folder that the page mounts on IndexedDB before start-up.
 static const char* const WEB_SAVE_PATH = "/save/game.save";
 
 static FramePacer pacer;
 static bool first_frame_drawn;
-static int frames_run;  // game frames since start-up
+static int frames_run;    // game frames since start-up
+static int frames_drawn;  // of which drawn (and so reading input)
 
 // A game frame that the display never shows: the music is fed and a running battle takes the
 // frame's steps, and nothing is drawn. Input and the screens wait for the drawn frame.
@@ -37,6 +38,7 @@ static void web_frame() {
     for (int i = 1; i < due; i++) run_frame_undrawn();
     if (due > 0) run_frame();
     frames_run += due;
+    frames_drawn += due > 0;
     if (due > 0 && !first_frame_drawn) {
         first_frame_drawn = true;
         EM_ASM({
@@ -61,8 +63,12 @@ EMSCRIPTEN_KEEPALIVE int kelvo_stage() { return (int)game.stage; }
 
 EMSCRIPTEN_KEEPALIVE int kelvo_round() { return game.round; }
 
-// Game frames run since start-up (a test holds a key for a number of frames, not of seconds).
-EMSCRIPTEN_KEEPALIVE int kelvo_frames() { return frames_run; }
+// Drawn frames since start-up: each reads input once (a test holds a key for a number of them,
+// not of seconds).
+EMSCRIPTEN_KEEPALIVE int kelvo_frames() { return frames_drawn; }
+
+// Game frames run since start-up, drawn or not.
+EMSCRIPTEN_KEEPALIVE int kelvo_game_frames() { return frames_run; }
 
 // Battle-pool units of a side (0 the human, 1 the computer), buildings included.
 EMSCRIPTEN_KEEPALIVE int kelvo_units(int side) { return side == 0 ? game.player.nunits : game.computer.nunits; }
@@ -103,5 +109,8 @@ EMSCRIPTEN_KEEPALIVE int kelvo_load_save_file(const char* path) {
 }
 
 // Writes the game's family tree beside its save (after a bare save was loaded and began a new one).
-EMSCRIPTEN_KEEPALIVE void kelvo_write_family_tree() { lineage_save(); }
+EMSCRIPTEN_KEEPALIVE void kelvo_write_family_tree() {
+    SaveSideFile tree;
+    if (lineage_side_file(&tree)) write_file_whole(tree.path, tree.bytes, tree.size);
+}
 }

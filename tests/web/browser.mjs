@@ -195,7 +195,7 @@ async function main() {
     const protos = [window.WebGLRenderingContext, window.WebGL2RenderingContext].filter((c) => c).map((c) => c.prototype);
     const clears0 = protos.map((p) => p.clear), raf = window.requestAnimationFrame;
     let clears = 0, most = 0, shown = 0;
-    const start = Module._kelvo_frames();
+    const start = Module._kelvo_game_frames();
     protos.forEach((p, i) => { p.clear = function (...args) { clears += 1; return clears0[i].apply(this, args); }; });
     window.requestAnimationFrame = (callback) => raf((t) => {
       const until = performance.now() + 40;
@@ -207,7 +207,7 @@ async function main() {
       if (shown === 30) {
         protos.forEach((p, i) => { p.clear = clears0[i]; });
         window.requestAnimationFrame = raf;
-        done([most, Module._kelvo_frames() - start, shown]);
+        done([most, Module._kelvo_game_frames() - start, shown]);
       }
     });
   })`);
@@ -232,7 +232,7 @@ async function main() {
       c.dispatchEvent(new MouseEvent('mousedown', { ...at, button: 0 }));
       c.dispatchEvent(new MouseEvent('mouseup', { ...at, button: 0 }));
     })()`);
-    await b.frames(3);
+    await b.until(`Module._kelvo_story_language() === ${language}`, 10000);
     check((await b.eval('Module._kelvo_story_language()')) === language,
           `a click pressed and released between two frames chooses "${name}"`);
   }

@@ -58,11 +58,11 @@ async function measure(webDir) {
     let clears = 0, shown = 0;
     protos.forEach((p, i) => { p.clear = function (...args) { clears += 1; return clears0[i].apply(this, args); }; });
     window.requestAnimationFrame = (callback) => raf((t) => { clears = 0; callback(t); if (clears > 0) shown += 1; });
-    const start = performance.now(), frames0 = Module._kelvo_frames();
+    const start = performance.now(), frames0 = Module._kelvo_game_frames();
     setTimeout(() => {
       protos.forEach((p, i) => { p.clear = clears0[i]; });
       window.requestAnimationFrame = raf;
-      done([shown, Module._kelvo_frames() - frames0, (performance.now() - start) / 1000]);
+      done([shown, Module._kelvo_game_frames() - frames0, (performance.now() - start) / 1000]);
     }, 15000);
   })`);
   await cleanUp();

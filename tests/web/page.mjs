@@ -26,7 +26,7 @@ export async function startServer(dir) {
   children.push(server);
   let out = '';
   server.stdout.on('data', (d) => { out += d; });
-  for (let i = 0; i < 100; i++) {
+  for (let i = 0; i < 300; i++) {
     const m = out.match(/port (\d+)/);
     if (m) return Number(m[1]);
     await sleep(100);
