@@ -302,7 +302,7 @@ async function main() {
   await b.frames(2);
   check((await b.stage()) === STAGE.FIRST_SETUP &&
         (await b.eval(`(${SAVE_IN_IDB}).then((n) => n === ${SAVE_SIZE})`)) &&
-        /damaged/.test(await b.eval('document.getElementById("message").textContent')),
+        /damaged .*\((?!not a Kelvo save)[a-z ]+\)/.test(await b.eval('document.getElementById("message").textContent')),
         `a damaged file is refused ("${await b.eval('document.getElementById("message").textContent')}"), the game and its save untouched`);
   if (desktopSave) {
     await upload(b, desktopSave);
