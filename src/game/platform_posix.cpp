@@ -20,7 +20,7 @@ bool sync_file(FILE* f) { return fsync(fileno(f)) == 0; }
 bool replace_file(const char* from, const char* path) {
     if (rename(from, path) != 0) return false;
 #ifdef __EMSCRIPTEN__
-    // The browser's files live in memory: the page copies the new file into IndexedDB at once.
+    // The browser's files live in memory: the page copies the save folder into IndexedDB after the frame.
     EM_ASM({
         if (Module.kelvoFileReplaced) Module.kelvoFileReplaced(UTF8ToString($0));
     }, path);
