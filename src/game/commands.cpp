@@ -6,7 +6,9 @@
 #include "game/input.h"
 #include "game/stages.h"
 #include "ui/battle_screen.h"
+#include "players/army.h"
 #include "ui/between_battles.h"
+#include "ui/sound.h"
 
 Command make_command(CommandKind kind, int32_t value) {
     Command c = {};
@@ -43,6 +45,11 @@ static Player& side_of(const Command& c) { return c.side == SIDE_COMPUTER ? game
 static bool valid_slot(int slot) { return slot >= 0 && slot < MAX_ROSTER; }
 static bool valid_cell(int row, int col) { return row >= 0 && row < ARMY_ROWS && col >= 0 && col < ARMY_COLS; }
 
+// A purchase the money did not suffice for is told with the warning and its sound.
+static void warn_if_short(Purchase p) {
+    if (p == PURCHASE_SHORT) not_enough_money();
+}
+
 // "I am a pot" offers the win; once offered, the button or X knocks down the computer's base.
 static void take_win() {
     game.win_button = false;
@@ -53,7 +60,7 @@ void apply_command(const Command& c) {
     switch (c.kind) {
     case CMD_BUY:
         if (valid_slot(c.slot) && valid_cell(c.row, c.col))
-            buy_army_unit(side_of(c), side_of(c).roster[c.slot], c.row, c.col);
+            warn_if_short(buy_army_unit(side_of(c), side_of(c).roster[c.slot], c.row, c.col));
         break;
     case CMD_MOVE:
         if (valid_cell(c.row, c.col) && valid_cell(c.to_row, c.to_col))
@@ -62,8 +69,8 @@ void apply_command(const Command& c) {
     case CMD_SELL:
         if (valid_cell(c.row, c.col)) sell_army_unit(side_of(c), c.row, c.col);
         break;
-    case CMD_TIER_UPGRADE: buy_tier_upgrade(side_of(c)); break;
-    case CMD_INCOME_UPGRADE: click_income_upgrade(side_of(c)); break;
+    case CMD_TIER_UPGRADE: warn_if_short(buy_tier_upgrade(side_of(c))); break;
+    case CMD_INCOME_UPGRADE: warn_if_short(buy_income_upgrade(side_of(c))); break;
     case CMD_REROLL: roll_units(c.value, true); break;
     case CMD_SPEED: game.sim_speed = c.value; break;
     case CMD_PAUSE: toggle_pause(); break;
