@@ -4,10 +4,10 @@
 
 #include "game/game.h"
 #include "game/input.h"
+#include "game/shop.h"
 #include "game/stages.h"
-#include "ui/battle_screen.h"
 #include "players/army.h"
-#include "ui/between_battles.h"
+#include "players/shop.h"
 #include "ui/sound.h"
 
 Command make_command(CommandKind kind, int32_t value) {
