@@ -44,6 +44,8 @@ bool move_army_unit(Player& p, Unit& from, int row, int col) {
 
 bool roster_slot_unlocked(int slot, int tier) { return slot / 4 < tier; }
 
+bool rosters_may_be_rerolled(const Player& p, bool first_setup) { return first_setup && p.army_size == 0; }
+
 int tier_upgrade_price(const Player& p) { return 200 * (p.tier + 1); }
 
 int income_upgrade_price(const Player& p) { return 100 * p.income_upgrades + 150; }

@@ -27,6 +27,9 @@ bool move_army_unit(Player& p, Unit& from, int row, int col);
 // Whether roster slot `slot` may be placed at tier `tier` (slot s holds tier s / 4 + 1).
 bool roster_slot_unlocked(int slot, int tier);
 
+// The rosters may be rolled again only before the first battle (first_setup) while the grid is empty.
+bool rosters_may_be_rerolled(const Player& p, bool first_setup);
+
 // Price of the next tier upgrade: 400, then 600.
 int tier_upgrade_price(const Player& p);
 // Price of the next income upgrade: 150, 250, 350, 450.

@@ -106,9 +106,7 @@ Color army_cell_input(Player& p, int row, int col, bool left_pressed, bool left_
     return BLACK;
 }
 
-bool can_reroll(const Player& p) {
-    return game.stage == STAGE_FIRST_SETUP && p.army_size == 0;
-}
+bool can_reroll(const Player& p) { return rosters_may_be_rerolled(p, game.stage == STAGE_FIRST_SETUP); }
 
 Vector2 reroll_hint_pos(Rectangle button) {
     return Vector2{button.x + button.width + 20.0f, button.y + (button.height - 75.0f) / 2.0f};
