@@ -10,12 +10,14 @@
 #include <string>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "battle/ledger.h"
 #include "game/game.h"
+#include "game/lineage_file.h"
 #include "game/stages.h"
 #include "players/ai.h"
 #include "raylib.h"
@@ -226,13 +228,16 @@ public:
         save_game_path = path_.c_str();
         return true;
     }
-    // Removes the save file, its temporary twin and the folder.
+    // Removes every file the save points left in the folder (the save, its side files, the commit
+    // record, temporary files), then the folder.
     ~SaveScratch() {
         if (dir_.empty()) return;
-        unlink(path_.c_str());
-        unlink((path_ + ".tmp").c_str());
-        unlink((dir_ + "/game.lineage").c_str());
-        unlink((dir_ + "/game.lineage.tmp").c_str());
+        if (DIR* d = opendir(dir_.c_str())) {
+            while (dirent* e = readdir(d)) {
+                if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) unlink((dir_ + "/" + e->d_name).c_str());
+            }
+            closedir(d);
+        }
         rmdir(dir_.c_str());
     }
 
