@@ -72,7 +72,9 @@ void apply_command(const Command& c) {
     case CMD_TIER_UPGRADE: warn_if_short(buy_tier_upgrade(side_of(c))); break;
     case CMD_INCOME_UPGRADE: warn_if_short(buy_income_upgrade(side_of(c))); break;
     case CMD_REROLL: roll_units(c.value, true); break;
-    case CMD_SPEED: game.sim_speed = c.value; break;
+    case CMD_SPEED:
+        if (c.value == 1 || c.value == 2 || c.value == 4 || c.value == 8) game.sim_speed = c.value;
+        break;
     case CMD_PAUSE: toggle_pause(); break;
     case CMD_SINGLE_STEP: game.single_steps = 1; break;
     case CMD_CAMERA_MODE: game.camera_mode = (game.camera_mode + 1) % 3; break;
@@ -86,7 +88,10 @@ void apply_command(const Command& c) {
         break;
     case CMD_START: set_stage(STAGE_INTRO); break;
     case CMD_NEXT_SLIDE: next_slide(); break;
-    case CMD_END_STORY: set_stage((GameStage)c.value); break;
+    case CMD_END_STORY:
+        // A story leads to the first setup (the intro) or to the shop (the cutscene and the finale).
+        if (c.value == STAGE_FIRST_SETUP || c.value == STAGE_SHOP) set_stage((GameStage)c.value);
+        break;
     case CMD_FIGHT: set_stage(STAGE_BATTLE); break;
     case CMD_RESULT_NEXT: set_stage(get_next_stage().stage); break;
     case CMD_SHOP_NEXT: set_stage(STAGE_CROSSOVER); break;
