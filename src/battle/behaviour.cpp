@@ -12,10 +12,10 @@
 
 #include "battle/damage.h"
 #include "battle/ledger.h"
+#include "battle/sounds.h"
 #include "battle/spells.h"
 #include "game/game.h"
 #include "raymath.h"
-#include "ui/sound.h"
 #include "units/random.h"
 
 // Damage-over-time effects tick four times a second.
@@ -51,7 +51,7 @@ static void attack(Unit& unit, Player& own, Unit& target) {
 
     if ((uint64_t)(unit.attack_interval_ms * k * 1000000.0f) < e) {
         unit.last_attack_time = now;
-        if (!ranged && game.sim_speed == 1) play_sound(game.sound_swing, 1.0f, 0.025f);
+        if (!ranged) queue_sound(SOUND_SWING, 1.0f, 0.025f);
         return;
     }
     if (unit.last_hit_time > unit.last_attack_time) return;
@@ -60,10 +60,10 @@ static void attack(Unit& unit, Player& own, Unit& target) {
     unit.last_hit_time = now;
     if (ranged) {
         if (add_projectile(own, unit, Range{unit.dmg_min, unit.dmg_max}, WHITE))
-            play_sound(is_caster(unit) ? game.sound_pew : game.sound_shot, 1.0f, 0.025f);
+            queue_sound(is_caster(unit) ? SOUND_PEW : SOUND_SHOT, 1.0f, 0.025f);
         return;
     }
-    play_sound(game.sound_hit, 1.0f, 0.025f);
+    queue_sound(SOUND_HIT, 1.0f, 0.025f);
     int r = game_rand();
     double amount = (double)unit.dmg_min + ((double)unit.dmg_max - (double)unit.dmg_min) * r / 32767.0;
     apply_damage(target, (float)amount, (DmgType)unit.dmg_type, unit, nullptr);

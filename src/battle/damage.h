@@ -13,6 +13,8 @@ Effect* add_spell_effect(Unit& unit, Spell& spell);
 void apply_damage(Unit& target, float amount, DmgType type, Unit& source, Effect* via);
 // Damages every live enemy army unit of `source` within `radius` of `centre` and records an explosion.
 void explode(Unit& source, Vector2 centre, float radius, float damage, Color color, Spell spell);
+// Swap-removes the explosions older than EXPLOSION_NS at game clock `now`.
+void retire_explosions(uint64_t now);
 // Advances or resolves every projectile of the player (second half of move_units).
 void update_projectiles(Player& player, float dt);
 // True while the unit carries an active effect of the given type.

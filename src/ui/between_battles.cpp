@@ -267,7 +267,7 @@ bool shop_buy(Player& player) {
     snprintf(detail + n, sizeof game.shop_rolled_detail - n, "%s($%d -> $%d)", n > 0 ? " " : "", old_cost,
              sel->cost);
     lineage_note_shop(player, sel, action == SHOP_EXCHANGE, game.shop_rolled_name, game.shop_rolled_detail);
-    play_sound(game.sound_upgrade, 1.2f, 0.025f);
+    queue_sound(SOUND_UPGRADE, 1.2f, 0.025f);
     shop_reroll_units();
     game.shop_action = SHOP_NONE;
     game.shop_choice = 0;
