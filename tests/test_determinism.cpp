@@ -2,8 +2,12 @@
 // it, it is the same battle at every speed and whatever the sound playback can start.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "../tools/sim/new_game.h"
+#include "battle/state.h"
 #include "game/game.h"
+#include "game/snapshot.h"
 #include "game/stages.h"
 #include "quiet_stdout.h"
 #include "sim_hash.h"
@@ -101,6 +105,26 @@ TEST(Determinism, SoundPlaybackCannotChangeTheBattle) {
             EXPECT_EQ(end.hash, silent.hash);
         }
     }
+}
+
+// A new game starts from the same state whatever was played before it: the game record and the
+// battle state outside it (the generator, the position copies, the ledger's book) are what a new
+// game in a fresh process has.
+TEST(Determinism, ANewGameForgetsEveryBattlePlayedBefore) {
+    static Snapshot fresh, after_battles;
+    headless_new_game();
+    take_snapshot(fresh);
+    for (const auto& b : battles) {
+        b.start();
+        game.autoplay = true;
+        QuietStdout quiet;
+        for (int i = 0; i < 6000 && battle_step(); i++) {
+        }
+    }
+    headless_new_game();
+    take_snapshot(after_battles);
+    EXPECT_EQ(memcmp((const void*)&after_battles.battle, (const void*)&fresh.battle, sizeof fresh.battle), 0);
+    EXPECT_EQ(memcmp((const void*)&after_battles.game, (const void*)&fresh.game, sizeof fresh.game), 0);
 }
 
 } // namespace

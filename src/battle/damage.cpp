@@ -6,12 +6,11 @@
 
 #include "battle/ledger.h"
 #include "battle/sounds.h"
+#include "battle/state.h"
 #include "game/game.h"
 #include "raymath.h"
 #include "ui/kit.h"
 #include "units/random.h"
-
-uint32_t unit_deaths;
 
 // Active while the effect's spell duration, measured from its start, has not run out.
 static inline bool effect_active(const Effect& e, uint64_t now) {
@@ -121,7 +120,7 @@ void apply_damage(Unit& target, float amount, DmgType type, Unit& source, Effect
     if (target.hp <= 0.0f) target.hp = 0.0f;
     ledger_damage(target, source, via, type, hp_before, shielded, d - t);
     if (target.hp > 0.0f || !was_alive) return;
-    unit_deaths++;
+    battle_state.unit_deaths++;
     if (target.owner) target.owner->losses += 1;
     queue_sound(SOUND_DEATH, 1.0f, 0.025f);
     if (!source.owner) {

@@ -21,6 +21,3 @@ void update_projectiles(Player& player, float dt);
 bool has_effect(const Unit& unit, SpellType type);
 // The lowest slot holding an active effect of the given type, or null.
 Effect* find_effect(Unit& unit, SpellType type);
-// How many times a unit's hp has fallen to 0 or below; a cached list of who is alive stays right
-// while this is unchanged.
-extern uint32_t unit_deaths;

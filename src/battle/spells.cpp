@@ -12,6 +12,7 @@
 #include "battle/damage.h"
 #include "battle/ledger.h"
 #include "battle/sounds.h"
+#include "battle/state.h"
 #include "game/game.h"
 
 // The Slow that a Dirt Nova leaves on everything it hits.
@@ -136,7 +137,7 @@ static void land_spell(Unit& caster, Spell& s, Unit& t) {
         const float hp_before = t.hp;
         t.hp = t.hp + s.power < t.max_hp ? t.hp + s.power : t.max_hp;
         ledger_heal(caster, t, hp_before);
-        if (t.hp <= 0.0f) unit_deaths++; // only a unit whose max_hp is not above 0
+        if (t.hp <= 0.0f) battle_state.unit_deaths++; // only a unit whose max_hp is not above 0
         t.last_healed_time = now;
         break;
     }
