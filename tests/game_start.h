@@ -73,6 +73,9 @@ private:
     const char* previous_;
 };
 
+// The temporary file the game writes `path` through: its name carries the process number.
+inline std::string temp_name(const std::string& path) { return path + "." + std::to_string(getpid()) + ".tmp"; }
+
 // The whole content of a file; empty when it cannot be read.
 inline std::vector<unsigned char> read_file(const std::string& path) {
     std::vector<unsigned char> bytes;

@@ -392,7 +392,7 @@ TEST_F(Lineage, DamagedOrForeignFilesAreRefusedAndTheGameStillLoads) {
         std::vector<unsigned char> b = good;
         int32_t battles = 9;
         memcpy(&b[12], &battles, 4);
-        cases.push_back({"another game's file", b, "another game"});
+        cases.push_back({"a file written after the save", b, "written at battle 9, after this save"});
     }
 
     for (const Case& c : cases) {

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -361,7 +362,7 @@ TEST_F(SaveFile, AMissingOrUnreadableFileLeavesTheGameAsItWas) {
         EXPECT_TRUE(game_unchanged());
     }
     rmdir(save.path().c_str());
-    EXPECT_EQ(load_capturing_errors(), "Cannot open save file");
+    EXPECT_EQ(load_capturing_errors(), "Cannot open save file " + save.path() + ": No such file or directory\n");
 }
 
 TEST_F(SaveFile, AFailedSaveReportsItAndLeavesThePreviousFileIntact) {
@@ -371,10 +372,14 @@ TEST_F(SaveFile, AFailedSaveReportsItAndLeavesThePreviousFileIntact) {
     game.battles = 5;
     game.stage = STAGE_SHOP;
 
-    // The temporary name is taken by a folder: nothing can be written next to the save.
-    std::string temp = save.path() + ".tmp";
+    // The temporary name is taken by a folder: the save cannot be written next to the old one.
+    std::string temp = temp_name(save.path());
     ASSERT_EQ(mkdir(temp.c_str(), 0755), 0);
-    EXPECT_EQ(save_capturing_errors(), "Cannot open save file");
+    EXPECT_EQ(save_capturing_errors(), "Cannot save " + save.path() + ": creating " + temp +
+                                           " failed: Is a directory (the next save point tries again)\n");
+    EXPECT_TRUE(save_notice().shown && save_notice().failed);
+    EXPECT_STREQ(save_notice().text, "Not saved: a folder stands where the file goes. Your save from the campaign's "
+                                     "start is kept.");
     EXPECT_EQ(read_file(save.path()), old);
     ASSERT_EQ(rmdir(temp.c_str()), 0);
 
@@ -383,9 +388,10 @@ TEST_F(SaveFile, AFailedSaveReportsItAndLeavesThePreviousFileIntact) {
     ASSERT_EQ(mkdir(folder_path.c_str(), 0755), 0);
     ASSERT_EQ(mkdir((folder_path + "/inside").c_str(), 0755), 0);
     save_game_path = folder_path.c_str();
-    EXPECT_EQ(save_capturing_errors(), "Cannot open save file");
+    std::string errors = save_capturing_errors();
+    EXPECT_NE(errors.find("renaming " + folder_path + " failed: Is a directory"), std::string::npos) << errors;
     struct stat st;
-    EXPECT_NE(stat((folder_path + ".tmp").c_str(), &st), 0) << "the temporary file is removed";
+    EXPECT_NE(stat(temp_name(folder_path).c_str(), &st), 0) << "the temporary file is removed";
     EXPECT_EQ(stat((folder_path + "/inside").c_str(), &st), 0);
 
     // Folders that do not exist, or a regular file where a folder should be.
@@ -394,14 +400,18 @@ TEST_F(SaveFile, AFailedSaveReportsItAndLeavesThePreviousFileIntact) {
     for (const std::string& path : {in_missing, under_file}) {
         SCOPED_TRACE(path);
         save_game_path = path.c_str();
-        EXPECT_EQ(save_capturing_errors(), "Cannot open save file");
+        errors = save_capturing_errors();
+        EXPECT_EQ(errors.rfind("Cannot save " + path + ": creating ", 0), 0u) << errors;
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+        EXPECT_TRUE(save_notice().failed);
         EXPECT_NE(stat(path.c_str(), &st), 0);
     }
     save_game_path = save.path().c_str();
     EXPECT_EQ(read_file(save.path()), old);
 
-    // And once the way is clear the new image replaces the old one.
+    // And once the way is clear the new image replaces the old one, and the notice goes.
     EXPECT_EQ(save_capturing_errors(), "");
+    EXPECT_FALSE(save_notice().shown);
     std::vector<unsigned char> now = read_file(save.path());
     ASSERT_EQ(now.size(), 2055816u);
     EXPECT_EQ(int_at(now, BATTLES_AT), 5);

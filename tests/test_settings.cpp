@@ -161,12 +161,12 @@ TEST_F(SettingsFileTest, UnwritableFolderKeepsTheOldFileAndTheGameGoesOn) {
     game.story_language = STORY_ENGLISH;
     ASSERT_TRUE(save_settings());
     // A folder named like the temporary file makes the write fail before anything is renamed.
-    ASSERT_EQ(mkdir((cfg + ".tmp").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(game_start::temp_name(cfg).c_str(), 0700), 0);
     game.story_language = STORY_RUSSIAN;
     testing::internal::CaptureStderr();
     EXPECT_FALSE(save_settings());
     std::string err = testing::internal::GetCapturedStderr();
-    rmdir((cfg + ".tmp").c_str());
+    rmdir(game_start::temp_name(cfg).c_str());
     EXPECT_NE(err.find("Cannot write settings file"), std::string::npos);
     EXPECT_EQ(read_file(), "story=en\n");
     EXPECT_EQ(game.story_language, STORY_RUSSIAN);

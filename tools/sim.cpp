@@ -10,12 +10,14 @@
 #include <string>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "battle/ledger.h"
 #include "game/game.h"
+#include "game/lineage_file.h"
 #include "game/stages.h"
 #include "players/ai.h"
 #include "raylib.h"
@@ -224,13 +226,16 @@ public:
         save_game_path = path_.c_str();
         return true;
     }
-    // Removes the save file, its temporary twin and the folder.
+    // Removes every file the save points left in the folder (the save, its side files, the commit
+    // record, temporary files), then the folder.
     ~SaveScratch() {
         if (dir_.empty()) return;
-        unlink(path_.c_str());
-        unlink((path_ + ".tmp").c_str());
-        unlink((dir_ + "/game.lineage").c_str());
-        unlink((dir_ + "/game.lineage.tmp").c_str());
+        if (DIR* d = opendir(dir_.c_str())) {
+            while (dirent* e = readdir(d)) {
+                if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) unlink((dir_ + "/" + e->d_name).c_str());
+            }
+            closedir(d);
+        }
         rmdir(dir_.c_str());
     }
 
@@ -253,7 +258,7 @@ void start_game(const Options& o) {
     game.normal_mode = o.normal;
     game.sim_speed = o.speed;
     set_stage(STAGE_FIRST_SETUP);
-    game.stage = STAGE_BATTLE;
+    set_stage(STAGE_BATTLE);
 }
 
 // Occupied cells of a side's army grid.
@@ -289,7 +294,7 @@ BattleRecord play_battle(const Options& o, int index) {
             // No result within the cap: a defeat keeps the cycle going; the line says stalemate.
             r.winner = WIN_NONE;
             record_battle(game.computer);
-            game.stage = STAGE_POST_BATTLE;
+            set_stage(STAGE_POST_BATTLE);
             break;
         }
         int round_before = game.round;
@@ -365,7 +370,7 @@ void between_battles(const Options& o) {
     crossover_ai(game.player);
     set_stage(STAGE_MUTATION);
     set_stage(STAGE_SETUP);
-    game.stage = STAGE_BATTLE;
+    set_stage(STAGE_BATTLE);
 }
 
 // The winner as the report names it.

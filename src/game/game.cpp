@@ -7,6 +7,7 @@
 #include "game/game.h"
 #include "game/input.h"
 #include "game/loader.h"
+#include "game/save.h"
 #include "game/stages.h"
 #include "ui/battle_screen.h"
 #include "ui/between_battles.h"
@@ -120,6 +121,7 @@ void init_game_state() {
     game.computer.color = {0, 82, 172, 255};
     roll_units(3, false);
     prepare_battle(false);
+    save_new_campaign(); // a save on disk belongs to another campaign until it is loaded
 }
 
 // One frame: clocks, music, picture uploads, then either the loading bar or input, UI metrics, the

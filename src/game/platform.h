@@ -19,3 +19,10 @@ bool sync_folder_of(const char* path);
 
 // Lowers the calling thread's scheduling priority a little; a failure only costs speed.
 void lower_thread_priority();
+
+// The reason for a failed file operation, in words a player reads ("no space left on the disk"),
+// from the system's error number (errno).
+const char* file_error_words(int error);
+
+// The calling process's number, which makes temporary file names unique between two instances.
+unsigned process_number();

@@ -2,6 +2,7 @@
 #ifndef _WIN32
 #include "game/platform.h"
 
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -32,6 +33,24 @@ bool sync_folder_of(const char* path) {
     close(fd);
     return ok;
 }
+
+const char* file_error_words(int error) {
+    switch (error) {
+    case ENOSPC: return "no space left on the disk";
+    case EDQUOT: return "the disk quota is used up";
+    case EROFS: return "the folder is read-only";
+    case EACCES:
+    case EPERM: return "no permission to write in the folder";
+    case ENOENT: return "the folder does not exist";
+    case EIO: return "the disk reported an input/output error";
+    case ENAMETOOLONG: return "the path is too long";
+    case EISDIR: return "a folder stands where the file goes";
+    case ENOTDIR: return "a file stands where a folder should be";
+    default: return strerror(error);
+    }
+}
+
+unsigned process_number() { return (unsigned)getpid(); }
 
 void lower_thread_priority() {
 #ifdef __linux__

@@ -2,6 +2,7 @@
 // players. Saving never destroys the previous file; loading accepts only a whole, sound file.
 #include "game/save.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -12,8 +13,10 @@
 #endif
 
 #include "game/game.h"
+#include "game/lineage_file.h"
 #include "game/platform.h"
 #include "game/save_layout.h"
+#include "game/save_point.h"
 #include "game/stages.h"
 #include "players/economy.h"
 #include "units/lineage.h"
@@ -62,29 +65,109 @@ static void pack_game() {
     pack_player(game.computer, file_bytes + FILE_COMPUTER_AT);
 }
 
-bool write_file_whole(const char* path, const void* bytes, size_t size) {
-    char temp_path[4200];
-    int length = snprintf(temp_path, sizeof temp_path, "%s.tmp", path);
-    FILE* f = length > 0 && (size_t)length < sizeof temp_path ? fopen(temp_path, "wb") : nullptr;
-    if (!f) return false;
-    bool ok = fwrite(bytes, 1, size, f) == size;
-    ok = fflush(f) == 0 && ok;
-    ok = sync_file(f) && ok;
-    ok = fclose(f) == 0 && ok;
-    ok = ok && replace_file(temp_path, path);
-    if (!ok) remove(temp_path);
-    return ok;
+// What the screens show about saving, and the battle count of the save this campaign has on disk
+// (-1 when it has none yet).
+static SaveNotice notice;
+static int32_t kept_battles = -1;
+static bool campaign_has_save;
+
+// Words for a failed step of a file write, for the line on standard error.
+static const char* step_words(FileStep step) {
+    static const char* const words[FILE_STEP_COUNT] = {"creating", "writing", "flushing to the disk", "closing",
+                                                       "renaming", "flushing the folder of"};
+    return step >= 0 && step < FILE_STEP_COUNT ? words[step] : "writing";
 }
 
-// Writes the image whole beside the old save and renames it over it, so a failure at any point
-// leaves the previous save as it was.
+// True when the file can be opened for reading.
+static bool file_exists(const char* path) {
+    FILE* f = fopen(path, "rb");
+    if (f) fclose(f);
+    return f != nullptr;
+}
+
+// The battle count stored in the save file on disk, or -1 when it cannot be read.
+static int32_t battles_on_disk() {
+    FILE* f = fopen(save_game_path, "rb");
+    if (!f) return -1;
+    int32_t battles = -1;
+    if (fseek(f, FILE_BATTLES_AT, SEEK_SET) != 0 || fread(&battles, sizeof battles, 1, f) != 1) battles = -1;
+    fclose(f);
+    return battles;
+}
+
+// The notice and the line on standard error for a save point that did not land.
+static void report_failed_save(const FileFailure& failure, bool kept_previous) {
+    const char* words = file_error_words(failure.error);
+    int n = snprintf(notice.text, sizeof notice.text, "Not saved: %s.", words);
+    if (n > 0 && (size_t)n < sizeof notice.text && kept_battles == 0)
+        snprintf(notice.text + n, sizeof notice.text - (size_t)n, " Your save from the campaign's start is kept.");
+    else if (n > 0 && (size_t)n < sizeof notice.text && kept_battles > 0)
+        snprintf(notice.text + n, sizeof notice.text - (size_t)n, " Your save from battle %d is kept.", (int)kept_battles);
+    else if (n > 0 && (size_t)n < sizeof notice.text && kept_previous)
+        snprintf(notice.text + n, sizeof notice.text - (size_t)n, " Your earlier campaign is kept as %s.previous.",
+                 save_game_path);
+    notice.failed = true;
+    notice.shown = true;
+    fprintf(stderr, "Cannot save %s: %s %s failed: %s (the next save point tries again)\n", save_game_path,
+            step_words(failure.step), failure.path, strerror(failure.error));
+}
+
+void save_new_campaign() {
+    campaign_has_save = false;
+    kept_battles = -1;
+    notice.shown = false;
+}
+
+const SaveNotice& save_notice() { return notice; }
+
+// Commits the image and the side files as one save point (save_point.cpp): a failure at any point
+// leaves the previous save point as it was, and is shown on screen until a save point lands. The
+// first save of a new campaign moves an existing save of another campaign aside first.
 void save_game() {
     pack_game();
-    if (!write_file_whole(save_game_path, file_bytes, sizeof file_bytes)) {
-        fputs("Cannot open save file", stderr);
+    SaveSideFile sides[MAX_SIDE_FILES];
+    int nsides = 0;
+    // The family tree goes beside the save, in the same commit.
+    if (lineage_side_file(&sides[nsides])) nsides++;
+    bool kept_previous = false;
+    int32_t previous_battles = -1;
+    if (!campaign_has_save) {
+        previous_battles = battles_on_disk();
+        if (previous_battles >= 0 || file_exists(save_game_path)) {
+            if (!keep_previous_campaign(save_game_path, sides, nsides)) {
+                kept_battles = previous_battles;
+                FileFailure moving = last_file_failure();
+                moving.failed = true;
+                moving.step = STEP_RENAME;
+                moving.error = errno;
+                snprintf(moving.path, sizeof moving.path, "%s", save_game_path);
+                report_failed_save(moving, false);
+                return;
+            }
+            kept_previous = true;
+        }
+    }
+    if (!commit_save_point(save_game_path, file_bytes, sizeof file_bytes, sides, nsides)) {
+        report_failed_save(last_file_failure(), kept_previous);
         return;
     }
-    lineage_save(); // the family tree goes beside the save, written at the same moments
+    campaign_has_save = true;
+    kept_battles = game.battles;
+    notice.failed = false;
+    notice.shown = false;
+    const FileFailure& late = last_file_failure();
+    if (late.failed) {
+        // The save landed; a side file waits for its rename or the folder was not flushed.
+        snprintf(notice.text, sizeof notice.text, "Saved, but the disk reported a problem: %s.",
+                 file_error_words(late.error));
+        notice.shown = true;
+        fprintf(stderr, "Saved %s, but %s %s failed: %s (the next save point tries again)\n", save_game_path,
+                step_words(late.step), late.path, strerror(late.error));
+    } else if (kept_previous) {
+        snprintf(notice.text, sizeof notice.text, "Your earlier campaign (battle %d) is kept as %s.previous.",
+                 (int)previous_battles, save_game_path);
+        notice.shown = true;
+    }
 #ifdef __EMSCRIPTEN__
     // The browser page copies the file into its lasting storage (IndexedDB) when told.
     EM_ASM({
@@ -275,7 +358,7 @@ void load_player(Player& p) {
 bool load_game() {
     FILE* f = fopen(save_game_path, "rb");
     if (!f) {
-        fputs("Cannot open save file", stderr);
+        fprintf(stderr, "Cannot open save file %s: %s\n", save_game_path, strerror(errno));
         return false;
     }
     size_t got = fread(file_bytes, 1, sizeof file_bytes, f);
@@ -314,16 +397,15 @@ bool load_game() {
     game.computer.objective = &game.player.units[1];
 
     // The game's own pointers into the pools designate records that have just been replaced.
-    game.hovered_roster_unit = nullptr;
-    game.hovered_army_unit = nullptr;
-    game.dragged_roster_unit = nullptr;
-    game.dragged_army_unit = nullptr;
-    game.hovered_unit = nullptr;
-    game.inspected_unit = nullptr;
-    game.leader = nullptr;
+    forget_pool_pointers();
 
     // A battle about to begin starts from a fresh preparation, without applying the unlocks again.
     if (game.stage == STAGE_SETUP || game.stage == STAGE_FIRST_SETUP) prepare_battle(true);
-    lineage_load(); // its own file; a missing or foreign one restarts the tree, never the game
+    // A save point that a crash or an error interrupted is finished (or undone) before its side
+    // files are read; a missing or foreign tree restarts the tree, never the game.
+    recover_save_point(save_game_path, save_file_hash(file_bytes, sizeof file_bytes));
+    lineage_load();
+    campaign_has_save = true;
+    kept_battles = game.battles;
     return true;
 }

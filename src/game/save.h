@@ -5,11 +5,23 @@
 
 constexpr long SAVE_FILE_SIZE = 2055816;
 
+#include "game/save_point.h"
+
+// Commits a save point: the save file with its side files (save_point.cpp). A failure is shown on
+// screen (save_notice) and on standard error; the next save point tries again.
 void save_game();
 bool load_game();  // false when the file was not taken (the game is untouched)
 void load_player(Player& p);
 
-// Writes `size` bytes to "<path>.tmp", flushes them to the disk and renames the file over `path`,
-// so a failure at any point leaves the previous file as it was (the temporary file is removed).
-// False on any failure; the caller reports it.
-bool write_file_whole(const char* path, const void* bytes, size_t size);
+// A line about saving for the screens: a save that failed (`failed`), or news such as an earlier
+// campaign kept aside. `shown` is false when there is nothing to say.
+struct SaveNotice {
+    bool shown;
+    bool failed;
+    char text[192];
+};
+const SaveNotice& save_notice();
+
+// A new campaign begins (start-up, or back to the title): its first save point moves a save of
+// another campaign aside to "game.save.previous" (with its side files) instead of writing over it.
+void save_new_campaign();

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "game/game.h"
+#include "game/save.h"
 
 // Banners stay up for 3 seconds of real time after they were last set.
 static const uint64_t BANNER_NS = 2999999999ull;
@@ -28,7 +29,7 @@ void draw_text_centered(const char* text, Vector2 pos, float size, Color color) 
 }
 
 // The whole measured width is taken off pos.x, so the text ends there.
-void draw_text_centered(const char* text, Vector2& pos, Color color) {
+void draw_line_right_aligned(const char* text, Vector2& pos, Color color) {
     float size = (float)game.font_size;
     draw_text(text, pos.x - measure_text(text, size), pos.y, size, color);
     pos.y += game.line_height;
@@ -207,6 +208,29 @@ void draw_tooltip(const char* const* lines, int count, Vector2 at) {
         draw_text(lines[i], r.x + 15.0f, r.y + 15.0f + (float)i * game.line_height, (float)game.font_size, WHITE);
 }
 
+// Set when Quit was clicked while the last save had failed: the next click quits.
+static bool quit_asked;
+
+// The line about saving (a save that failed, an earlier campaign kept aside), right-aligned just
+// above Quit on a dark band, so that it is in view on every screen before the player quits; after a
+// first click on Quit with the last save failed, a second line above it says what a second click does.
+static void draw_save_notice(Rectangle quit, float right) {
+    const SaveNotice& notice = save_notice();
+    if (!notice.shown) return;
+    const float F = (float)game.font_size;
+    const char* lines[2] = {notice.text, "Click Quit again to quit without saving."};
+    int count = notice.failed && quit_asked ? 2 : 1;
+    float bottom = quit.y - UI_EDGE_MARGIN;
+    for (int i = 0; i < count; i++) {
+        float w = measure_text(lines[i], F);
+        Rectangle band{right - w - 20.0f, bottom - (float)(i + 1) * (game.line_height + 12.0f), w + 20.0f,
+                       game.line_height + 8.0f};
+        DrawRectangleRec(band, Fade(BLACK, 0.8f));
+        Color color = notice.failed ? Color{255, 120, 90, 255} : GOLD;
+        draw_text(lines[i], band.x + 10.0f, band.y + 4.0f, F, color);
+    }
+}
+
 // "Mute"/"Unmute" in the top right corner and "Quit" in the bottom right. A screen may enter the
 // canvas more than once in a frame (the result screen draws the battle screen under its own
 // layer), so the buttons are drawn on top each time but answer a click only once per frame, and
@@ -226,8 +250,14 @@ void draw_volume_controls() {
         printf("volume: %f\n", volume);
         SetMasterVolume(volume != 0.0f ? 0.0f : 1.0f);
     }
+    if (!save_notice().failed) quit_asked = false;
+    draw_save_notice(v.quit, visible_canvas_width(window) - UI_EDGE_MARGIN);
     Vector2 quit_pos{v.quit.x, v.quit.y};
-    if (draw_button("Quit", quit_pos, v.cfg, game.ui_mouse, pressed)) {
+    bool quit = draw_button("Quit", quit_pos, v.cfg, game.ui_mouse, pressed);
+    if (quit && save_notice().failed && !quit_asked) {
+        quit_asked = true; // the first click only asks: the last save failed
+    } else if (quit) {
+        quit_asked = false;
 #ifdef __EMSCRIPTEN__
         restart_at_title(); // a page cannot close its window; the game was saved at its last screen
 #else

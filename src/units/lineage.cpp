@@ -1,7 +1,8 @@
-// The family tree of both sides and its side file "game.lineage": generations recorded at the roll,
-// at every crossover and at every shop purchase, battle figures added at the end of every battle.
-// The file is a header (magic, version, battle count, payload size, checksum) and the payload of both
-// sides; it is written whole to a temporary file and renamed, and refused whole when anything is off.
+// The family tree of both sides and the image of its side file "game.lineage": generations recorded
+// at the roll, at every crossover and at every shop purchase, battle figures added at the end of
+// every battle. The image is a header (magic, version, battle count, payload size, checksum) and the
+// payload of both sides, refused whole when anything is off; game/lineage_file.cpp reads and writes
+// the file.
 #include "units/lineage.h"
 
 #include <cmath>
@@ -10,7 +11,6 @@
 #include <initializer_list>
 
 #include "game/game.h"
-#include "game/save.h"
 #include "players/player.h"
 
 LineageSide lineage[LINEAGE_SIDES];
@@ -42,9 +42,8 @@ struct GenerationHead {
 };
 static_assert(sizeof(GenerationHead) == 16, "generation head size");
 
-// The file image (written and read whole) and the trees decoded from it before they are accepted.
-static uint8_t file_image[sizeof(LineageHeader) + LINEAGE_SIDES * (4 + MAX_GENERATIONS * sizeof(LineageGeneration))];
-static LineageSide staged[LINEAGE_SIDES];
+static_assert(LINEAGE_MAX_FILE_SIZE == sizeof(LineageHeader) + LINEAGE_SIDES * (4 + MAX_GENERATIONS * sizeof(LineageGeneration)),
+              "largest lineage file");
 
 // --- Reading the tree ------------------------------------------------------------------------------
 
@@ -460,7 +459,7 @@ static uint64_t checksum(const uint8_t* data, size_t size) {
     return h;
 }
 
-size_t lineage_max_file_size() { return sizeof file_image; }
+size_t lineage_max_file_size() { return LINEAGE_MAX_FILE_SIZE; }
 
 // Appends `size` bytes at `at`; false when they do not fit.
 static bool put(uint8_t* out, size_t cap, size_t& at, const void* data, size_t size) {
@@ -576,63 +575,7 @@ const char* lineage_decode(const uint8_t* data, size_t size, LineageSide into[LI
     return nullptr;
 }
 
-const char* lineage_path() {
-    static char path[4096];
-    size_t n = strlen(save_game_path);
-    const char* suffix = ".save";
-    size_t k = strlen(suffix);
-    if (n >= k && strcmp(save_game_path + n - k, suffix) == 0) n -= k;
-    snprintf(path, sizeof path, "%.*s.lineage", (int)n, save_game_path);
-    return path;
-}
-
-bool lineage_save() {
-    for (const Player* p : {&game.player, &game.computer}) lineage_sync(*p);
-    size_t size = lineage_encode(file_image, sizeof file_image, game.battles);
-    const char* path = lineage_path();
-    bool ok = size > 0 && write_file_whole(path, file_image, size);
-    if (!ok) fprintf(stderr, "Cannot write lineage file %s\n", path);
-    return ok;
-}
-
-// True when a side's newest generation holds the side's loaded roster: the same units by name, tier
-// and damage and armour type.
-static bool matches_roster(const LineageSide& s, const Player& p) {
-    if (s.count == 0) return false;
-    const LineageGeneration& g = s.generations[s.count - 1];
-    if (g.nslots != p.nroster) return false;
-    for (int i = 0; i < g.nslots; i++) {
-        const LineageUnit& e = g.slots[i];
-        const Unit& u = p.roster[i];
-        // Figures are not compared: a load holds them to its bounds, and the next save refreshes them.
-        if (strncmp(e.name, u.name, sizeof e.name - 1) != 0 || e.tier != u.tier || e.dmg_type != u.dmg_type ||
-            e.armor_type != u.armor_type)
-            return false;
-    }
-    return true;
-}
-
-// The trees start again from the rosters, with the reason on standard error.
-static bool restart(const char* why) {
-    fprintf(stderr, "Lineage file %s not used (%s): the family tree starts again from the current roster\n",
-            lineage_path(), why);
-    lineage_start();
-    return false;
-}
-
-bool lineage_load() {
-    FILE* f = fopen(lineage_path(), "rb");
-    if (!f) return restart("missing");
-    size_t size = fread(file_image, 1, sizeof file_image, f);
-    bool whole = !ferror(f) && fgetc(f) == EOF;
-    fclose(f);
-    if (!whole) return restart("too large");
-    int32_t battles = -1;
-    const char* fault = lineage_decode(file_image, size, staged, &battles);
-    if (fault) return restart(fault);
-    if (battles != game.battles || !matches_roster(staged[0], game.player) || !matches_roster(staged[1], game.computer))
-        return restart("it belongs to another game");
-    memcpy((void*)lineage, (const void*)staged, sizeof lineage);
+void lineage_take(const LineageSide from[LINEAGE_SIDES]) {
+    memcpy((void*)lineage, (const void*)from, sizeof lineage);
     memset(pending, 0, sizeof pending);
-    return true;
 }

@@ -135,20 +135,16 @@ void lineage_battle_figures(const Player& p, LineageBattleFigures out[LINEAGE_SL
 // (indexed by lineage_side).
 void lineage_record_battle(const LineageBattleFigures figures[LINEAGE_SIDES][LINEAGE_SLOTS]);
 
-// The side file's path: the save file's name with ".lineage" for ".save" ("game.lineage").
-const char* lineage_path();
-// Writes both trees whole to a temporary file and renames it over the side file; false on failure.
-bool lineage_save();
-// Reads the side file after a load; when it is missing, damaged or belongs to another game the trees
-// start again from the current rosters and one line on standard error says why. False in that case.
-bool lineage_load();
+// Puts decoded trees in place of both sides' trees (a side file accepted on load).
+void lineage_take(const LineageSide from[LINEAGE_SIDES]);
 
 // The file image: encodes both trees into `out` (at most `size` bytes); returns the bytes used, 0
 // when it does not fit.
 size_t lineage_encode(uint8_t* out, size_t size, int32_t battles);
 // Decodes an image into `into`; null when accepted, else what is wrong with it.
 const char* lineage_decode(const uint8_t* data, size_t size, LineageSide into[LINEAGE_SIDES], int32_t* battles);
-// Largest file image.
+// Largest file image: a 32-byte header, then per side a generation count and every generation.
+constexpr size_t LINEAGE_MAX_FILE_SIZE = 32 + LINEAGE_SIDES * (4 + MAX_GENERATIONS * sizeof(LineageGeneration));
 size_t lineage_max_file_size();
 
 // Entries of one generation column: the twelve slots, then the ended lines.

@@ -1,0 +1,263 @@
+// The save point as one commit: every step of a real save point (each open, write, fsync, close,
+// rename and folder flush of the family tree, the commit record and the save file) made to fail in
+// turn, as a crash (a child process that dies at the step) and as an error, then a new start that
+// must find a whole save and the family tree that belongs to it. Also: a failed save is shown and
+// retried, a tree left behind by an older build is kept, and a new campaign keeps the old one.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "game/game.h"
+#include "game/lineage_file.h"
+#include "game/save.h"
+#include "game/save_point.h"
+#include "game/stages.h"
+#include "game_start.h"
+#include "units/lineage.h"
+
+using namespace game_start;
+
+namespace {
+
+// The steps a save point took, and which one fails how.
+struct SeenStep {
+    FileStep step;
+    std::string path;
+};
+std::vector<SeenStep> seen;
+int step_calls = 0;
+int fail_at = -1;
+int fail_error = EIO;
+bool fail_by_crash = false;
+
+int record_steps(FileStep step, const char* path) {
+    seen.push_back({step, path});
+    return 0;
+}
+
+int fail_one_step(FileStep step, const char* path) {
+    (void)step;
+    (void)path;
+    if (step_calls++ != fail_at) return 0;
+    if (fail_by_crash) _exit(9); // the process dies here, as under kill -9 or a power cut
+    return fail_error;
+}
+
+// Each generation of both trees as its number and the names of its slots.
+std::vector<std::string> tree_names() {
+    std::vector<std::string> out;
+    for (int side = 0; side < LINEAGE_SIDES; side++) {
+        for (int i = 0; i < lineage[side].count; i++) {
+            const LineageGeneration& g = *lineage_generation(side, i);
+            std::string line = std::to_string(side) + ":" + std::to_string(g.number);
+            for (int k = 0; k < g.nslots; k++) line += std::string(" ") + g.slots[k].name;
+            out.push_back(line);
+        }
+    }
+    return out;
+}
+
+class SavePoint : public ::testing::Test {
+protected:
+    void SetUp() override { new_game(); }
+    void TearDown() override { file_step_fails = nullptr; }
+
+    // Point A: one battle, the shop and a crossover, saved at each screen. Point B follows it with
+    // a second crossover, whose one save point the tests break.
+    void play_to_a() {
+        new_game();
+        set_stage(STAGE_FIRST_SETUP);
+        game.battles = 1;
+        set_stage(STAGE_SHOP);
+        set_stage(STAGE_CROSSOVER);
+        set_stage(STAGE_MUTATION);
+        a_save = read_file(save.path());
+        a_tree = tree_names();
+        ASSERT_EQ(a_save.size(), 2055816u);
+        game.stage = STAGE_CROSSOVER;
+    }
+    void save_point_b() { set_stage(STAGE_MUTATION); }
+
+    // A new start: nothing in memory, the save loaded from the folder. What the load wrote to
+    // standard error.
+    std::string start_again() {
+        new_game();
+        lineage[0].count = 0;
+        lineage[1].count = 0;
+        game.stage = STAGE_TITLE;
+        testing::internal::CaptureStderr();
+        loaded = load_game();
+        return testing::internal::GetCapturedStderr();
+    }
+
+    // The save is whole and either point A or a later one; the tree is exactly the one written with
+    // it: every generation of A, plus the newest when the save is newer.
+    void expect_whole_with_its_tree(const std::string& errors, size_t newer_generations) {
+        ASSERT_TRUE(loaded) << errors;
+        std::vector<unsigned char> now = read_file(save.path());
+        ASSERT_EQ(now.size(), 2055816u);
+        EXPECT_EQ(errors.find("Lineage file"), std::string::npos) << "the tree matches its save: " << errors;
+        std::vector<std::string> tree = tree_names();
+        size_t extra = now == a_save ? 0 : newer_generations;
+        ASSERT_EQ(tree.size(), a_tree.size() + extra) << (now == a_save ? "save A" : "the newer save");
+        // Both sides hold A's generations, each followed by the newer ones.
+        size_t per_side = a_tree.size() / 2;
+        for (size_t i = 0; i < per_side; i++) {
+            EXPECT_EQ(tree[i], a_tree[i]);
+            EXPECT_EQ(tree[per_side + extra / 2 + i], a_tree[per_side + i]);
+        }
+    }
+
+    SaveDir save{true};
+    std::vector<unsigned char> a_save;
+    std::vector<std::string> a_tree;
+    bool loaded = false;
+};
+
+TEST_F(SavePoint, EveryStepFailingAsACrashOrAnErrorLeavesAWholeSaveWithItsTree) {
+    // The steps of save point B, once without a fault.
+    play_to_a();
+    seen.clear();
+    file_step_fails = record_steps;
+    save_point_b();
+    file_step_fails = nullptr;
+    const std::vector<SeenStep> steps = seen;
+    // Each of the three files is written whole (six steps), then the tree's rename and flush.
+    ASSERT_EQ(steps.size(), 20u);
+    for (FileStep s : {STEP_OPEN, STEP_WRITE, STEP_SYNC, STEP_CLOSE, STEP_RENAME, STEP_SYNC_FOLDER}) {
+        for (const char* file : {"game.lineage.next", "game.commit", "game.save"}) {
+            bool found = false;
+            for (const SeenStep& st : steps) found = found || (st.step == s && st.path.find(file) != std::string::npos);
+            EXPECT_TRUE(found) << "step " << s << " of " << file;
+        }
+    }
+
+    for (bool crash : {true, false}) {
+        for (size_t at = 0; at < steps.size(); at++) {
+            SCOPED_TRACE(std::string(crash ? "crash" : "error") + " at step " + std::to_string(steps[at].step) +
+                         " of " + steps[at].path);
+            play_to_a();
+            step_calls = 0;
+            fail_at = (int)at;
+            fail_by_crash = crash;
+            fail_error = EIO;
+            if (crash) {
+                fflush(nullptr);
+                pid_t child = fork();
+                ASSERT_GE(child, 0);
+                if (child == 0) {
+                    file_step_fails = fail_one_step;
+                    save_point_b();
+                    _exit(0); // the step was never reached
+                }
+                int status = 0;
+                ASSERT_EQ(waitpid(child, &status, 0), child);
+                ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 9) << "the child died at the step";
+            } else {
+                file_step_fails = fail_one_step;
+                testing::internal::CaptureStderr();
+                save_point_b();
+                std::string errors = testing::internal::GetCapturedStderr();
+                file_step_fails = nullptr;
+                EXPECT_TRUE(save_notice().shown) << "the player is told on screen";
+                EXPECT_NE(errors.find("Input/output error"), std::string::npos) << errors;
+                EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+            }
+            expect_whole_with_its_tree(start_again(), 2);
+
+            // The next save point goes through and takes its tree with it.
+            game.stage = STAGE_MUTATION;
+            set_stage(STAGE_SETUP);
+            EXPECT_FALSE(save_notice().shown);
+            std::vector<std::string> written = tree_names();
+            std::string errors = start_again();
+            ASSERT_TRUE(loaded);
+            EXPECT_EQ(errors.find("Lineage file"), std::string::npos) << errors;
+            EXPECT_EQ(tree_names(), written);
+        }
+    }
+}
+
+TEST_F(SavePoint, AFullDiskIsShownAndTheNextSavePointTriesAgain) {
+    play_to_a();
+    for (int at : {1, 13}) { // writing the tree, writing the save
+        SCOPED_TRACE(at);
+        step_calls = 0;
+        fail_at = at;
+        fail_by_crash = false;
+        fail_error = ENOSPC;
+        file_step_fails = fail_one_step;
+        testing::internal::CaptureStderr();
+        save_point_b();
+        std::string errors = testing::internal::GetCapturedStderr();
+        file_step_fails = nullptr;
+        EXPECT_TRUE(save_notice().shown && save_notice().failed);
+        EXPECT_STREQ(save_notice().text, "Not saved: no space left on the disk. Your save from battle 1 is kept.");
+        EXPECT_NE(errors.find("Cannot save " + save.path() + ": writing "), std::string::npos) << errors;
+        EXPECT_NE(errors.find("No space left on device"), std::string::npos) << errors;
+        EXPECT_EQ(read_file(save.path()), a_save);
+        game.stage = STAGE_CROSSOVER;
+    }
+    save_point_b(); // the next save point
+    EXPECT_FALSE(save_notice().shown);
+    EXPECT_NE(read_file(save.path()), a_save);
+    struct stat st;
+    EXPECT_NE(stat((save.dir() + "/game.lineage.next").c_str(), &st), 0) << "nothing left waiting";
+}
+
+TEST_F(SavePoint, ATreeLeftBehindByAnOlderBuildKeepsItsGenerations) {
+    // An older build renamed the save, then crashed before the tree: the new save stands beside the
+    // tree of the save point before it.
+    play_to_a();
+    const std::vector<unsigned char> a_lineage = read_file(save.dir() + "/game.lineage");
+    save_point_b();
+    write_file(save.dir() + "/game.lineage", a_lineage.data(), a_lineage.size());
+    remove((save.dir() + "/game.commit").c_str());
+    std::string errors = start_again();
+    ASSERT_TRUE(loaded);
+    EXPECT_NE(errors.find("was behind the save"), std::string::npos) << errors;
+    std::vector<std::string> tree = tree_names();
+    ASSERT_EQ(tree.size(), a_tree.size()) << "every generation kept";
+    for (size_t i = 0; i < tree.size(); i++) EXPECT_EQ(tree[i].substr(0, 4), a_tree[i].substr(0, 4));
+    // The newest generation now holds the loaded roster.
+    const LineageGeneration& g = *lineage_newest(0);
+    for (int k = 0; k < g.nslots; k++) EXPECT_STREQ(g.slots[k].name, game.player.roster[k].name);
+}
+
+TEST_F(SavePoint, ANewCampaignKeepsTheSavedOneAsPrevious) {
+    play_to_a();
+    const std::vector<unsigned char> a_lineage = read_file(save.dir() + "/game.lineage");
+    // Start, or SPACE on the title and the story: a new game whose first save point comes.
+    new_game();
+    set_stage(STAGE_FIRST_SETUP);
+    EXPECT_TRUE(save_notice().shown);
+    EXPECT_FALSE(save_notice().failed);
+    EXPECT_EQ(std::string(save_notice().text),
+              "Your earlier campaign (battle 1) is kept as " + save.path() + ".previous.");
+    EXPECT_EQ(read_file(save.path() + ".previous"), a_save);
+    EXPECT_EQ(read_file(save.dir() + "/game.lineage.previous"), a_lineage);
+    std::vector<unsigned char> fresh = read_file(save.path());
+    ASSERT_EQ(fresh.size(), 2055816u);
+    EXPECT_NE(fresh, a_save);
+
+    // Later save points of the new campaign write over its own save only.
+    game.battles = 1;
+    set_stage(STAGE_SHOP);
+    EXPECT_FALSE(save_notice().shown);
+    EXPECT_EQ(read_file(save.path() + ".previous"), a_save);
+
+    // Put back, the old campaign loads with its whole tree.
+    ASSERT_EQ(rename((save.path() + ".previous").c_str(), save.path().c_str()), 0);
+    ASSERT_EQ(rename((save.dir() + "/game.lineage.previous").c_str(), (save.dir() + "/game.lineage").c_str()), 0);
+    expect_whole_with_its_tree(start_again(), 0);
+}
+
+}  // namespace
