@@ -5,11 +5,11 @@
 #include <cstdio>
 
 #include "battle/ledger.h"
+#include "battle/notes.h"
 #include "battle/sounds.h"
 #include "battle/state.h"
 #include "game/game.h"
 #include "raymath.h"
-#include "ui/kit.h"
 #include "units/random.h"
 
 // Active while the effect's spell duration, measured from its start, has not run out.

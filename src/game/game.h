@@ -4,12 +4,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "battle/notes.h"
 #include "battle/projectile.h"
 #include "battle/sounds.h"
 #include "game/commands.h"
 #include "players/player.h"
 #include "raylib.h"
-#include "ui/note.h"
 #include "units/unit.h"
 
 // The game's screens.

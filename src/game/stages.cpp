@@ -9,6 +9,7 @@
 #include "battle/behaviour.h"
 #include "battle/damage.h"
 #include "battle/ledger.h"
+#include "battle/notes.h"
 #include "battle/sounds.h"
 #include "game/save.h"
 #include "players/ai.h"
