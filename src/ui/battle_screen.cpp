@@ -614,7 +614,10 @@ void draw_battle() {
     BeginMode2D(game.camera);
     // The background picture changes every 2 seconds of real time, also while paused.
     uint64_t ms = (uint64_t)(float)(monotonic_ns() * 1e-6);
-    DrawTextureEx(game.backgrounds[ms / 2000 % 3], {-2500, -2550}, 0, 2, WHITE);
+    // It covers 9600 x 5400 field units whatever its size (the browser build ships it smaller).
+    const Texture& background = game.backgrounds[ms / 2000 % 3];
+    float scale = background.width > 0 ? 9600.0f / (float)background.width : 2.0f;
+    DrawTextureEx(background, {-2500, -2550}, 0, scale, WHITE);
     draw_background_noise(0.35f);
 
     game.mouse_over_army_panel = CheckCollisionPointRec(GetMousePosition(), game.army_panel);
