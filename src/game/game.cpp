@@ -18,6 +18,7 @@
 #include "ui/between_battles.h"
 #include "ui/lineage_screen.h"
 #include "ui/slides.h"
+#include "ui/sound.h"
 
 // Monotonic clock reading of the previous frame's start.
 static uint64_t prev_frame_ns;
@@ -174,7 +175,7 @@ void run_frame() {
     case STAGE_INTRO: draw_intro(); break;
     case STAGE_FIRST_SETUP:
     case STAGE_SETUP: draw_battle(); break;
-    case STAGE_BATTLE: do_battle_stage(Duration{elapsed}); break;
+    case STAGE_BATTLE: step_and_draw_battle(); break;
     case STAGE_POST_BATTLE: do_post_battle_stage(); break;
     case STAGE_SHOP: do_shop_stage(); break;
     case STAGE_CROSSOVER: do_crossover_stage(); break;
@@ -184,6 +185,7 @@ void run_frame() {
     default: break; // a stage from a damaged save: nothing is drawn, input keeps working
     }
 
+    play_queued_sounds(); // the sounds the input, the steps and the screen made this frame
     EndDrawing();
     prev_frame_ns = t;
 }

@@ -4,11 +4,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "battle/notes.h"
 #include "battle/projectile.h"
+#include "battle/sounds.h"
 #include "game/commands.h"
 #include "players/player.h"
 #include "raylib.h"
-#include "ui/note.h"
 #include "units/unit.h"
 
 // The game's screens.
@@ -99,6 +100,7 @@ struct Game {
     int32_t nexplosions;
     Note notes[MAX_NOTES];
     int32_t nnotes;
+    SoundQueue sounds;                    // sounds made this frame, played after its steps
     Player* leader;                       // side with more units in the enemy half; null on a tie
     Unit* hovered_unit;
     Unit* inspected_unit;
@@ -198,5 +200,5 @@ void init_game();
 // the seed-3 rosters and the first battle prepared. The title screen opens on this state.
 void init_game_state();
 
-// One frame of the loop: clocks, music, input, UI metrics, clear colour, the stage routine.
+// One frame of the loop: clocks, music, input, UI metrics, clear colour, the stage routine, the sounds.
 void run_frame();
