@@ -72,6 +72,7 @@ static void load_assets() {
 // Opens the window, starts the picture decoders and shows the loading bar at once, then audio,
 // font, sounds and the windowless start-up state; the pictures upload over the next frames.
 void init_game() {
+    if (!lock_save_folder()) exit(1);
     start_loading(monotonic_ns());
 #ifdef __EMSCRIPTEN__
     // In a browser: a canvas of the game's own 16:9 size that the page scales (a browser window

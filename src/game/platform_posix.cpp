@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #ifdef __linux__
@@ -48,6 +49,19 @@ const char* file_error_words(int error) {
     case ENOTDIR: return "a file stands where a folder should be";
     default: return strerror(error);
     }
+}
+
+bool lock_file(const char* path) {
+#ifdef __EMSCRIPTEN__
+    (void)path;
+    return true;
+#else
+    int fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return true; // a folder that cannot hold the lock cannot hold a save either: saving says so
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true; // kept open, and held, until the process ends
+    close(fd);
+    return false;
+#endif
 }
 
 unsigned process_number() { return (unsigned)getpid(); }

@@ -176,6 +176,20 @@ void save_game() {
 #endif
 }
 
+bool lock_save_folder() {
+    char path[FILE_PATH_SIZE];
+    static char held[FILE_PATH_SIZE]; // the lock this process already holds: a second start-up keeps it
+    if (!save_sibling_path(path, sizeof path, save_game_path, ".lock") || strcmp(path, held) == 0) return true;
+    if (lock_file(path)) {
+        snprintf(held, sizeof held, "%s", path);
+        return true;
+    }
+    fprintf(stderr, "Kelvo is already running in this folder (%s is locked by another instance); this one stops "
+                    "so that the two do not write over each other's save\n",
+            path);
+    return false;
+}
+
 // True when lo <= v <= hi.
 static bool in_range(int32_t v, int32_t lo, int32_t hi) { return v >= lo && v <= hi; }
 

@@ -25,3 +25,7 @@ const SaveNotice& save_notice();
 // A new campaign begins (start-up, or back to the title): its first save point moves a save of
 // another campaign aside to "game.save.previous" (with its side files) instead of writing over it.
 void save_new_campaign();
+
+// Locks the save's folder for this process ("game.lock" beside the save); false, with one line on
+// standard error, when another instance of the game already plays there.
+bool lock_save_folder();
