@@ -336,3 +336,33 @@ TEST_F(SavePoint, TwoWritersAtOnceNeverWriteOverEachOthersFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SavePoint, ARefusedSaveIsNamedOnScreenAndKeptAside) {
+    play_to_a();
+    struct Case {
+        const char* name;
+        size_t cut;        // bytes kept of the save, or 0 for the whole save with a bad stage
+        const char* text;  // the line on screen
+    } cases[] = {
+        {"cut short", 1000000, "Saved game is damaged (wrong size) and was not loaded; it is kept as game.save.damaged"},
+        {"a stage out of range", 0, "Saved game is damaged (stage) and was not loaded; it is kept as game.save.damaged"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<unsigned char> bytes = a_save;
+        if (c.cut) bytes.resize(c.cut);
+        else bytes[8196] = 77;
+        write_file(save.path(), bytes.data(), bytes.size());
+        std::string errors = start_again();
+        EXPECT_FALSE(loaded);
+        EXPECT_TRUE(save_notice().shown && save_notice().warning);
+        EXPECT_STREQ(save_notice().text, c.text);
+        EXPECT_EQ(read_file(save.path() + ".damaged"), bytes) << "kept whole";
+        EXPECT_TRUE(read_file(save.path()).empty()) << "the title no longer offers it";
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    }
+}
+
+}  // namespace
