@@ -260,7 +260,7 @@ void start_game(const Options& o) {
     game.normal_mode = o.normal;
     game.sim_speed = o.speed;
     set_stage(STAGE_FIRST_SETUP);
-    game.stage = STAGE_BATTLE;
+    set_stage(STAGE_BATTLE);
 }
 
 // The battle screen's drawing of explosions, which is also what retires them, without drawing.
@@ -299,7 +299,7 @@ BattleRecord play_battle(const Options& o, int index) {
             // No result within the cap: a defeat keeps the cycle going; the line says stalemate.
             r.winner = WIN_NONE;
             record_battle(game.computer);
-            game.stage = STAGE_POST_BATTLE;
+            set_stage(STAGE_POST_BATTLE);
             break;
         }
         for (int k = 0; k < o.speed; k++) {
@@ -378,7 +378,7 @@ void between_battles(const Options& o) {
     crossover_ai(game.player);
     set_stage(STAGE_MUTATION);
     set_stage(STAGE_SETUP);
-    game.stage = STAGE_BATTLE;
+    set_stage(STAGE_BATTLE);
 }
 
 // The winner as the report names it.

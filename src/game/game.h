@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "battle/projectile.h"
+#include "game/commands.h"
 #include "players/player.h"
 #include "raylib.h"
 #include "ui/note.h"
@@ -144,6 +145,8 @@ struct Game {
     bool use_mana;                        // casting spends mana
     bool win_button;                      // "PRESS [X] TO WIN" is offered
     bool normal_mode;                     // false "Easy Mode", true "Normal Mode"
+    Command commands[MAX_FRAME_COMMANDS];  // the commands issued in this frame, in order
+    int32_t ncommands;
 };
 
 // Bytes of the shop block in the game record (18,064 in the save file's layout).

@@ -4,13 +4,11 @@
 
 #include <cmath>
 
+#include "game/commands.h"
 #include "game/game.h"
-#include "game/save.h"
 #include "game/stages.h"
-#include "players/ai.h"
 #include "ui/lineage_screen.h"
 #include "ui/sound.h"
-#include "units/genetics.h"
 
 // The automatic camera heads for the human base for this long after the first wave.
 static const uint64_t FIRST_WAVE_FOCUS_NS = 2000000000ull;
@@ -37,6 +35,7 @@ InputFrame read_input() {
 }
 
 void handle_events() {
+    begin_frame_commands();
     // While the family tree is open it takes the frame's keys and mouse; the screen under it stands still.
     if (lineage_screen_keys(IsKeyPressed(KEY_L), IsKeyPressed(KEY_ESCAPE))) return;
     apply_input(read_input());
@@ -164,54 +163,7 @@ void follow_camera_goal(CameraGoal goal, float wheel) {
     }
 }
 
-void space_action() {
-    switch (game.stage) {
-    case STAGE_TITLE: game.stage = STAGE_INTRO; break;
-    case STAGE_INTRO:
-        if (game.save_exists || game.slide > 5) {
-            game.stage = STAGE_FIRST_SETUP;
-            save_game();
-        } else {
-            next_slide();
-        }
-        break;
-    case STAGE_FIRST_SETUP:
-    case STAGE_SETUP: game.stage = STAGE_BATTLE; break;
-    case STAGE_BATTLE: toggle_pause(); break;
-    case STAGE_POST_BATTLE: set_stage(get_next_stage().stage); break;
-    case STAGE_SHOP:
-        game.stage = STAGE_CROSSOVER;
-        save_game();
-        break;
-    case STAGE_CROSSOVER:
-        crossover_units(game.player);
-        crossover_ai(game.computer);
-        crossover_units(game.computer);
-        game.stage = STAGE_MUTATION;
-        save_game();
-        break;
-    case STAGE_MUTATION:
-        prepare_battle(false);
-        game.stage = STAGE_SETUP;
-        save_game();
-        break;
-    case STAGE_CUTSCENE:
-        if (game.slide > 0) {
-            set_stage(STAGE_SHOP);
-        } else {
-            next_slide();
-        }
-        break;
-    case STAGE_FINALE:
-        if (game.slide > 1) {
-            set_stage(STAGE_SHOP);
-        } else {
-            next_slide();
-        }
-        break;
-    default: break;
-    }
-}
+void space_action() { issue_command(space_command()); }
 
 // Hover (and with a click, inspect) the live units of one side under mouse_world.
 static void pick_from(Player& p, bool left_pressed) {
@@ -245,20 +197,17 @@ void apply_input(const InputFrame& in) {
     }
     game.mouse_world = GetScreenToWorld2D(in.mouse, game.camera);
 
-    if (in.pause) toggle_pause();
-    if (in.single_step) game.single_steps = 1;
+    if (in.pause) issue_command(make_command(CMD_PAUSE));
+    if (in.single_step) issue_command(make_command(CMD_SINGLE_STEP));
     for (int i = 0; i < 4; i++) {
-        if (in.speed[i]) game.sim_speed = (int)pow(2.0, i);
+        if (in.speed[i]) issue_command(make_command(CMD_SPEED, (int)pow(2.0, i)));
     }
     pan_camera(in.up, in.down, in.left, in.right);
-    if (in.camera_mode) game.camera_mode = (game.camera_mode + 1) % 3;
+    if (in.camera_mode) issue_command(make_command(CMD_CAMERA_MODE));
     if (in.space) space_action();
-    if (game.win_button && in.win) {
-        game.win_button = false;
-        game.computer.base->hp = 0;
-    }
+    if (game.win_button && in.win) issue_command(make_command(CMD_WIN));
     if (game.player.army_size == 0 && game.stage == STAGE_FIRST_SETUP && in.reroll) {
-        roll_units((int)(uint32_t)monotonic_ns(), true);
+        issue_command(make_command(CMD_REROLL, (int)(uint32_t)monotonic_ns()));
     }
     if (in.left_pressed) {
         game.inspected_unit = nullptr;

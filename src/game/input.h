@@ -45,7 +45,7 @@ void pan_camera(bool up, bool down, bool left, bool right);
 CameraGoal auto_camera_goal();
 // One frame of camera modes 1 and 2: the target eases to the goal; mode 1 also eases its zoom.
 void follow_camera_goal(CameraGoal goal, float wheel);
-// The SPACE key: the current stage's main action.
+// The SPACE key: issues the current stage's main action (space_command).
 void space_action();
 // Hover and click picking of live battlefield units under mouse_world.
 void pick_units(bool left_pressed);

@@ -436,13 +436,7 @@ bool load_game() {
     game.computer.objective = &game.player.units[1];
 
     // The game's own pointers into the pools designate records that have just been replaced.
-    game.hovered_roster_unit = nullptr;
-    game.hovered_army_unit = nullptr;
-    game.dragged_roster_unit = nullptr;
-    game.dragged_army_unit = nullptr;
-    game.hovered_unit = nullptr;
-    game.inspected_unit = nullptr;
-    game.leader = nullptr;
+    forget_pool_pointers();
 
     // A battle about to begin starts from a fresh preparation, without applying the unlocks again.
     if (game.stage == STAGE_SETUP || game.stage == STAGE_FIRST_SETUP) prepare_battle(true);

@@ -27,8 +27,32 @@ static const float STEP_DT = 1.0f / 60.0f;
 static const uint64_t FIRST_ROUND_NS = 3000000000ull;
 static const uint64_t ROUND_NS = 30000000000ull;
 
-// Enters a stage with the entry work it needs; the stages between battles and before one are saved.
+// Forgets every pointer the game record holds into the players' rosters, army grids and battle
+// pools: the screens' hover and drag, the battlefield's hovered and inspected unit, the leader. Run
+// wherever those records are refilled or replaced (a new battle, a load), so none designates a
+// record that means something else now.
+void forget_pool_pointers() {
+    game.hovered_roster_unit = nullptr;
+    game.hovered_army_unit = nullptr;
+    game.dragged_roster_unit = nullptr;
+    game.dragged_army_unit = nullptr;
+    game.hovered_unit = nullptr;
+    game.inspected_unit = nullptr;
+    game.leader = nullptr;
+}
+
+// The work of leaving a stage. The hovered roster and army units belong to the screen being left
+// (the next screen finds its own in its next frame); a drag goes on, from the setup into the battle.
+static void leave_stage(GameStage from) {
+    (void)from;
+    game.hovered_roster_unit = nullptr;
+    game.hovered_army_unit = nullptr;
+}
+
+// The one stage transition: the work of leaving the current stage, then the entry work of the next
+// one; the stages between battles and before one are saved once they are entered.
 void set_stage(GameStage s) {
+    leave_stage(game.stage);
     switch (s) {
     case STAGE_MUTATION:
         crossover_units(game.player);
@@ -122,13 +146,9 @@ void prepare_battle(bool keep) {
     game.round = 0;
     game.round_length = FIRST_ROUND_NS;
     game.next_round_at = FIRST_ROUND_NS;
-    game.dragged_roster_unit = nullptr;
-    game.dragged_army_unit = nullptr;
-    // Nothing of the last battle carries over to the setup screen: no dominance line, and no
-    // unit panel of a unit that is no longer drawn (its pool slot is about to be refilled).
-    game.leader = nullptr;
-    game.hovered_unit = nullptr;
-    game.inspected_unit = nullptr;
+    // Nothing of the last battle carries over to the setup screen: no drag, no dominance line, and
+    // no unit panel of a unit that is no longer drawn (its pool slot is about to be refilled).
+    forget_pool_pointers();
     ledger_reset();
 }
 
@@ -232,7 +252,7 @@ bool end_battle_if_decided() {
     } else {
         return false;
     }
-    game.stage = STAGE_POST_BATTLE;
+    set_stage(STAGE_POST_BATTLE);
     return true;
 }
 

@@ -9,7 +9,12 @@ struct NextStage {
     const char* label;
 };
 
+// The one stage transition, whatever asked for it (a key, a button, a test): the work of leaving
+// the current stage, then the entry work of `s` (breeding, preparing the battle, new shop offers,
+// the first slide) and the save of the stages between and before battles.
 void set_stage(GameStage s);
+// Forgets every pointer of the game record into the players' rosters, grids and battle pools.
+void forget_pool_pointers();
 NextStage get_next_stage();
 void prepare_battle(Player& p, bool keep);
 void prepare_battle(bool keep);

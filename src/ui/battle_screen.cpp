@@ -9,6 +9,7 @@
 
 #include "battle/ledger.h"
 #include "game/game.h"
+#include "game/commands.h"
 #include "game/input.h"
 #include "game/stages.h"
 #include "players/ai.h"
@@ -84,6 +85,27 @@ bool move_army_unit(Player& p, Unit& from, int row, int col) {
     return true;
 }
 
+// A command on side p's records.
+static Command side_command(CommandKind kind, const Player& p) {
+    Command c = make_command(kind);
+    c.side = &p == &game.computer ? SIDE_COMPUTER : SIDE_PLAYER;
+    return c;
+}
+
+// A command on one army cell of side p.
+static Command grid_command(CommandKind kind, const Player& p, int row, int col) {
+    Command c = side_command(kind, p);
+    c.row = (int8_t)row;
+    c.col = (int8_t)col;
+    return c;
+}
+
+// The index of a record in an array of n, or -1 when it is not one of them.
+static int index_in(const Unit* u, const Unit* first, int n) {
+    if (u < first || u >= first + n) return -1;
+    return (int)(u - first);
+}
+
 Color army_cell_input(Player& p, int row, int col, bool left_pressed, bool left_released, bool right_pressed) {
     Unit& u = p.army[row][col];
     bool occupied = u.id != 0;
@@ -91,13 +113,24 @@ Color army_cell_input(Player& p, int row, int col, bool left_pressed, bool left_
         if (occupied) return RED;
         const Unit& d = *game.dragged_roster_unit;
         Color color = p.money < d.cost ? DARKGREEN : GREEN;
-        if (left_released) buy_army_unit(p, d, row, col);
+        int slot = index_in(&d, p.roster, MAX_ROSTER);
+        if (left_released && slot >= 0) {
+            Command buy = grid_command(CMD_BUY, p, row, col);
+            buy.slot = (int8_t)slot;
+            issue_command(buy);
+        }
         return color;
     }
     if (game.dragged_army_unit) {
         if (occupied) return RED;
         if (left_released) {
-            move_army_unit(p, *game.dragged_army_unit, row, col);
+            int from = index_in(game.dragged_army_unit, &p.army[0][0], ARMY_ROWS * ARMY_COLS);
+            if (from >= 0) {
+                Command move = grid_command(CMD_MOVE, p, from / ARMY_COLS, from % ARMY_COLS);
+                move.to_row = (int8_t)row;
+                move.to_col = (int8_t)col;
+                issue_command(move);
+            }
             game.dragged_army_unit = nullptr;
         }
         return GREEN;
@@ -105,7 +138,7 @@ Color army_cell_input(Player& p, int row, int col, bool left_pressed, bool left_
     if (!occupied) return EMPTY_CELL_HOVER;
     game.hovered_army_unit = &u;
     if (left_pressed) game.dragged_army_unit = &u;
-    if (right_pressed) sell_army_unit(p, row, col);
+    if (right_pressed) issue_command(grid_command(CMD_SELL, p, row, col));
     return BLACK;
 }
 
@@ -150,21 +183,19 @@ Vector2 reroll_hint_pos(Rectangle button) {
 }
 
 void click_reroll(Rectangle button) {
-    roll_units((int)(uint32_t)monotonic_ns(), true);
+    issue_command(make_command(CMD_REROLL, (int)(uint32_t)monotonic_ns()));
     set_note_at("Press [R] to reroll units", reroll_hint_pos(button));
 }
 
-void click_fight() {
-    game.stage = STAGE_BATTLE;
-}
+void click_fight() { issue_command(make_command(CMD_FIGHT)); }
 
 void click_speed(int s) {
-    game.sim_speed = s;
+    issue_command(make_command(CMD_SPEED, s));
     set_note("Press [1] - [4] to change speed");
 }
 
 void click_pause() {
-    toggle_pause();
+    issue_command(make_command(CMD_PAUSE));
     if (game.paused) set_note("Press [Space] to toggle pause");
 }
 
@@ -174,22 +205,13 @@ void click_camera_mode() {
         "Auto Camera [2/3]",
         "Use [Wheel] to zoom [3/3]",
     };
-    game.camera_mode = (game.camera_mode + 1) % 3;
+    issue_command(make_command(CMD_CAMERA_MODE));
     set_note(hints[game.camera_mode]);
 }
 
-void click_win_button() {
-    if (game.win_button) {
-        game.win_button = false;
-        game.computer.base->hp = 0;
-    } else {
-        game.win_button = true;
-    }
-}
+void click_win_button() { issue_command(make_command(CMD_POT)); }
 
-void click_difficulty() {
-    game.normal_mode = !game.normal_mode;
-}
+void click_difficulty() { issue_command(make_command(CMD_DIFFICULTY)); }
 
 // ---------------------------------------------------------------------------------------------
 // Layout and hover texts
@@ -410,7 +432,7 @@ void draw_upgrades_controls(Player& player, Vector2& pos) {
             bool allowed = player.tier < player.max_tier;
             snprintf(line, sizeof line, "$%d", tier_upgrade_price(player));
             Vector2 at = pos;
-            if (hud_button(line, pos, GOLD, !allowed)) buy_tier_upgrade(player);
+            if (hud_button(line, pos, GOLD, !allowed)) issue_command(side_command(CMD_TIER_UPGRADE, player));
             char side[64];
             if (allowed) snprintf(side, sizeof side, "Unlock Tier %d units", player.tier + 1);
             else snprintf(side, sizeof side, "Tier Upgrade is locked");
@@ -422,7 +444,7 @@ void draw_upgrades_controls(Player& player, Vector2& pos) {
             bool allowed = player.income_upgrades < player.max_income_upgrades;
             snprintf(line, sizeof line, "$%d", income_upgrade_price(player));
             Vector2 at = pos;
-            if (hud_button(line, pos, GOLD, !allowed)) click_income_upgrade(player);
+            if (hud_button(line, pos, GOLD, !allowed)) issue_command(side_command(CMD_INCOME_UPGRADE, player));
             const char* side = allowed ? "Get more Income" : "Income Upgrade is locked";
             Vector2 side_pos = {at.x + 120, at.y + 10};
             hud_text(side, side_pos.x, side_pos.y, WHITE);
@@ -499,13 +521,13 @@ static void draw_army_ghost() {
 // The first-battle hints, right-aligned beside the player's base in the world.
 static void draw_tutorial() {
     Vector2 pos = {game.player.base->pos.x + 300, 20};
-    draw_text_centered("You are a Boss of a Dungeon", pos, GRAY);
+    draw_line_right_aligned("You are a Boss of a Dungeon", pos, GRAY);
     pos.y += game.line_height;
-    draw_text_centered("Add some units from the roster to your army", pos, GRAY);
-    draw_text_centered("and press Fight [SPACE]", pos, GRAY);
+    draw_line_right_aligned("Add some units from the roster to your army", pos, GRAY);
+    draw_line_right_aligned("and press Fight [SPACE]", pos, GRAY);
     pos.y += game.line_height;
-    draw_text_centered("Units will spawn near your base", pos, GRAY);
-    draw_text_centered("Your goal is to destroy Enemy's Dungeon Boss Base", pos, GRAY);
+    draw_line_right_aligned("Units will spawn near your base", pos, GRAY);
+    draw_line_right_aligned("Your goal is to destroy Enemy's Dungeon Boss Base", pos, GRAY);
 }
 
 // "You are dominating" / "You are beeing dominated", centred at the top.

@@ -5,10 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "game/commands.h"
 #include "game/game.h"
-#include "game/save.h"
 #include "game/stages.h"
-#include "players/ai.h"
 #include "players/economy.h"
 #include "ui/battle_screen.h"
 #include "ui/battlefield.h"
@@ -64,6 +63,20 @@ static ButtonConfig standard_button() { return ButtonConfig{1.0f, 0.0f, false, C
 static const UnitInfoCfg PLAIN_INFO = {false, false};
 
 // --- Shared pieces ---------------------------------------------------------------------------------
+
+// The slot of a unit of the player's roster, or -1 when it is not one.
+static int roster_index(const Player& player, const Unit* unit) {
+    if (unit < player.roster || unit >= player.roster + MAX_ROSTER) return -1;
+    return (int)(unit - player.roster);
+}
+
+// Issues a command on a roster slot or shop offer; nothing for -1.
+static void issue_slot_command(CommandKind kind, int slot) {
+    if (slot < 0) return;
+    Command c = make_command(kind);
+    c.slot = (int8_t)slot;
+    issue_command(c);
+}
 
 // The crossover picture stretched over the whole canvas.
 void draw_cross_bg() {
@@ -156,7 +169,7 @@ PostBattleView post_battle_view() {
     return view;
 }
 
-void click_post_battle() { set_stage(get_next_stage().stage); }
+void click_post_battle() { issue_command(make_command(CMD_RESULT_NEXT)); }
 
 // The frozen battle screen, darkened, with the result in large letters and the button to go on.
 void do_post_battle_stage() {
@@ -187,7 +200,7 @@ void select_shop_unit(Unit* unit) {
 }
 
 void shop_right_click(Unit* shown) {
-    if (shown != nullptr && shown == game.shop_selected_unit) game.shop_selected_unit = nullptr;
+    if (shown != nullptr && shown == game.shop_selected_unit) issue_command(make_command(CMD_SHOP_UNSELECT));
 }
 
 void pick_shop_offer(int i) {
@@ -282,10 +295,7 @@ bool shop_rolled_line(char* out, size_t size) {
     return true;
 }
 
-void click_shop_next() {
-    game.stage = STAGE_CROSSOVER;
-    save_game();
-}
+void click_shop_next() { issue_command(make_command(CMD_SHOP_NEXT)); }
 
 // One 128-unit box with a unit drawn in its centre.
 static void draw_unit_box(Rectangle box, Color fill, Unit& unit) {
@@ -304,7 +314,7 @@ static void draw_shop_offers(float y0) {
         draw_unit_box(box, Fade(fill, 0.4f), game.shop_offers[i]);
         if (hovered) {
             game.shop_shown_unit = &game.shop_offers[i];
-            if (IsMouseButtonPressed(MOUSE_BUTTON_LEFT)) pick_shop_offer(i);
+            if (IsMouseButtonPressed(MOUSE_BUTTON_LEFT)) issue_slot_command(CMD_SHOP_OFFER, i);
         }
     }
 }
@@ -333,7 +343,7 @@ static void draw_shop_options(Vector2& pos) {
     for (const auto& option : SHOP_OPTIONS) {
         ButtonConfig cfg = standard_button();
         cfg.text_color = game.shop_action == option.action ? PINK : LIGHTGRAY;
-        if (draw_button(option.text, pos, cfg)) pick_shop_action(option.action);
+        if (draw_button(option.text, pos, cfg)) issue_command(make_command(CMD_SHOP_OPTION, option.action));
     }
 }
 
@@ -366,7 +376,11 @@ void draw_shop(Player& player) {
         draw_shop_options(pos);
         ButtonConfig buy = standard_button();
         buy.disabled = game.shop_action == SHOP_NONE;
-        if (draw_button("Buy", pos, buy)) shop_buy(player);
+        if (draw_button("Buy", pos, buy)) {
+            Command c = make_command(CMD_SHOP_BUY);
+            c.side = &player == &game.computer ? SIDE_COMPUTER : SIDE_PLAYER;
+            issue_command(c);
+        }
         text_pos = pos;
     }
     char count[64];
@@ -388,7 +402,7 @@ void do_shop_stage() {
 
     if (Unit* hovered = game.hovered_roster_unit) {
         draw_unit_info(*hovered, Vector2{game.ui_mouse.x + 64.0f, game.ui_mouse.y}, PLAIN_INFO);
-        if (IsMouseButtonPressed(MOUSE_BUTTON_LEFT)) select_shop_unit(hovered);
+        if (IsMouseButtonPressed(MOUSE_BUTTON_LEFT)) issue_slot_command(CMD_SHOP_SELECT, roster_index(player, hovered));
     }
     if (Unit* shown = game.shop_shown_unit) {
         draw_unit_info(*shown, game.ui_mouse, PLAIN_INFO);
@@ -436,13 +450,7 @@ void crossover_right_click(Player& player, Unit& unit, int tier) {
 }
 
 // The human's roster is bred first, then the computer marks its keepers and is bred.
-void click_crossover() {
-    crossover_units(game.player);
-    crossover_ai(game.computer);
-    crossover_units(game.computer);
-    game.stage = STAGE_MUTATION;
-    save_game();
-}
+void click_crossover() { issue_command(make_command(CMD_CROSSOVER)); }
 
 // The crossover screen: the marking rules and counts, the roster with its marks, "Crossover!".
 void do_crossover_stage() {
@@ -472,8 +480,8 @@ void do_crossover_stage() {
     if (Unit* h = game.hovered_roster_unit) {
         // A unit bred by the last crossover shows where its figures came from.
         draw_unit_info(*h, Vector2{game.ui_mouse.x + 64.0f, game.ui_mouse.y}, PLAIN_INFO, marks_of(*h));
-        if (IsMouseButtonPressed(MOUSE_BUTTON_LEFT)) crossover_left_click(player, *h, t);
-        if (IsMouseButtonPressed(MOUSE_BUTTON_RIGHT)) crossover_right_click(player, *h, t);
+        if (IsMouseButtonPressed(MOUSE_BUTTON_LEFT)) issue_slot_command(CMD_MARK_KEEP, roster_index(player, h));
+        if (IsMouseButtonPressed(MOUSE_BUTTON_RIGHT)) issue_slot_command(CMD_MARK_BAN, roster_index(player, h));
     }
     draw_last_battle_figures(player, Vector2{40.0f, ROSTER_TOP});
     end_ui();
@@ -481,16 +489,9 @@ void do_crossover_stage() {
 
 // --- Mutation --------------------------------------------------------------------------------------
 
-void click_next_battle() {
-    prepare_battle(false);
-    game.stage = STAGE_SETUP;
-    save_game();
-}
+void click_next_battle() { issue_command(make_command(CMD_NEXT_BATTLE)); }
 
-void click_crossover_again() {
-    game.stage = STAGE_CROSSOVER;
-    save_game();
-}
+void click_crossover_again() { issue_command(make_command(CMD_CROSSOVER_AGAIN)); }
 
 float descent_y(int k) { return ROSTER_TOP + ((float)k + 0.5f) * CELL_STEP; }
 

@@ -29,7 +29,7 @@ void draw_text_centered(const char* text, Vector2 pos, float size, Color color) 
 }
 
 // The whole measured width is taken off pos.x, so the text ends there.
-void draw_text_centered(const char* text, Vector2& pos, Color color) {
+void draw_line_right_aligned(const char* text, Vector2& pos, Color color) {
     float size = (float)game.font_size;
     draw_text(text, pos.x - measure_text(text, size), pos.y, size, color);
     pos.y += game.line_height;

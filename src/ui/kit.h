@@ -41,8 +41,8 @@ void draw_text(const char* text, Vector2 pos, float size, Color color);
 float measure_text(const char* text, float size);
 // Centred horizontally on pos.x, top at pos.y.
 void draw_text_centered(const char* text, Vector2 pos, float size, Color color);
-// Right-aligned so that it ends at pos.x; moves pos down by a line.
-void draw_text_centered(const char* text, Vector2& pos, Color color);
+// A line at the UI font size, right-aligned so that it ends at pos.x; moves pos down by a line.
+void draw_line_right_aligned(const char* text, Vector2& pos, Color color);
 // Draws a button with its top-left at pos; true on the frame it is clicked; moves pos down.
 bool draw_button(const char* text, Vector2& pos, ButtonConfig cfg);
 // The same with the mouse point and this frame's left-button press given by the caller.

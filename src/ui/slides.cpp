@@ -2,6 +2,7 @@
 // cutscene and finale texts in Russian and in English.
 #include <algorithm>
 
+#include "game/commands.h"
 #include "game/game.h"
 #include "game/input.h"
 #include "game/save.h"
@@ -168,7 +169,7 @@ void draw_loading() {
     draw_text(TITLE_SUBTITLE, t.subtitle.x, t.subtitle.y, TITLE_SUBTITLE_SIZE, RAYWHITE);
 
     Vector2 pos = {t.start.x, t.start.y};
-    if (draw_button("Start", pos, title_button(GOLD))) game.stage = STAGE_INTRO;
+    if (draw_button("Start", pos, title_button(GOLD))) issue_command(make_command(CMD_START));
 
     pos = {t.load.x, t.load.y};
     if (draw_button("Load Saved Game", pos, title_button(WHITE, !game.save_exists))) load_game();
@@ -237,10 +238,11 @@ void play_slides(const char* texts[][5], Texture* pictures, int count, GameStage
     bool picture_clicked = false;
     if (input.pressed && CheckCollisionPointRec(input.mouse, dest)) {
         if (current < count - 1) {
-            next_slide();
+            issue_command(make_command(CMD_NEXT_SLIDE));
             picture_clicked = true;
         } else {
-            set_stage(next); // the stage is left once per click, even when the click is on the button too
+            // the stage is left once per click, even when the click is on the button too
+            issue_command(make_command(CMD_END_STORY, next));
             return;
         }
     }
@@ -258,15 +260,16 @@ void play_slides(const char* texts[][5], Texture* pictures, int count, GameStage
     if (current < count - 1) {
         Vector2 pos = {W - 6 * fs, H - 3 * lh};
         if (draw_button("Next", pos, ButtonConfig{s, 0, false, GOLD, GRAY, 0}, mouse, pressed) && !picture_clicked)
-            next_slide();
+            issue_command(make_command(CMD_NEXT_SLIDE));
         if (game.save_exists) {
             pos = {W - 12 * fs, H - 3 * lh};
-            if (draw_button("Skip", pos, ButtonConfig{s, 0, false, WHITE, GRAY, 0}, mouse, pressed)) set_stage(next);
+            if (draw_button("Skip", pos, ButtonConfig{s, 0, false, WHITE, GRAY, 0}, mouse, pressed))
+                issue_command(make_command(CMD_END_STORY, next));
         }
     } else {
         Vector2 pos = {W - 6 * fs - 100 * s, H - 3 * lh};
         if (draw_button("To the Dungeon", pos, ButtonConfig{s, 0, false, GOLD, GRAY, 0}, mouse, pressed))
-            set_stage(next);
+            issue_command(make_command(CMD_END_STORY, next));
     }
 }
 

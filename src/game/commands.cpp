@@ -1,0 +1,112 @@
+// The player's commands: what SPACE means in each stage, and the one function that applies a
+// command to the game, whether it came from a key, a button or a test.
+#include "game/commands.h"
+
+#include "game/game.h"
+#include "game/input.h"
+#include "game/stages.h"
+#include "ui/battle_screen.h"
+#include "ui/between_battles.h"
+
+Command make_command(CommandKind kind, int32_t value) {
+    Command c = {};
+    c.kind = kind;
+    c.value = value;
+    return c;
+}
+
+Command space_command() {
+    switch (game.stage) {
+    case STAGE_TITLE: return make_command(CMD_START);
+    case STAGE_INTRO:
+        // With a save the story is skipped at once; without one SPACE leaves it from the last slide.
+        if (game.save_exists || game.slide > 5) return make_command(CMD_END_STORY, STAGE_FIRST_SETUP);
+        return make_command(CMD_NEXT_SLIDE);
+    case STAGE_FIRST_SETUP:
+    case STAGE_SETUP: return make_command(CMD_FIGHT);
+    case STAGE_BATTLE: return make_command(CMD_PAUSE);
+    case STAGE_POST_BATTLE: return make_command(CMD_RESULT_NEXT);
+    case STAGE_SHOP: return make_command(CMD_SHOP_NEXT);
+    case STAGE_CROSSOVER: return make_command(CMD_CROSSOVER);
+    case STAGE_MUTATION: return make_command(CMD_NEXT_BATTLE);
+    case STAGE_CUTSCENE:
+        return game.slide > 0 ? make_command(CMD_END_STORY, STAGE_SHOP) : make_command(CMD_NEXT_SLIDE);
+    case STAGE_FINALE:
+        return game.slide > 1 ? make_command(CMD_END_STORY, STAGE_SHOP) : make_command(CMD_NEXT_SLIDE);
+    default: return make_command(CMD_NONE);
+    }
+}
+
+// The side a command names.
+static Player& side_of(const Command& c) { return c.side == SIDE_COMPUTER ? game.computer : game.player; }
+
+static bool valid_slot(int slot) { return slot >= 0 && slot < MAX_ROSTER; }
+static bool valid_cell(int row, int col) { return row >= 0 && row < ARMY_ROWS && col >= 0 && col < ARMY_COLS; }
+
+// "I am a pot" offers the win; once offered, the button or X knocks down the computer's base.
+static void take_win() {
+    game.win_button = false;
+    game.computer.base->hp = 0;
+}
+
+void apply_command(const Command& c) {
+    switch (c.kind) {
+    case CMD_BUY:
+        if (valid_slot(c.slot) && valid_cell(c.row, c.col))
+            buy_army_unit(side_of(c), side_of(c).roster[c.slot], c.row, c.col);
+        break;
+    case CMD_MOVE:
+        if (valid_cell(c.row, c.col) && valid_cell(c.to_row, c.to_col))
+            move_army_unit(side_of(c), side_of(c).army[c.row][c.col], c.to_row, c.to_col);
+        break;
+    case CMD_SELL:
+        if (valid_cell(c.row, c.col)) sell_army_unit(side_of(c), c.row, c.col);
+        break;
+    case CMD_TIER_UPGRADE: buy_tier_upgrade(side_of(c)); break;
+    case CMD_INCOME_UPGRADE: click_income_upgrade(side_of(c)); break;
+    case CMD_REROLL: roll_units(c.value, true); break;
+    case CMD_SPEED: game.sim_speed = c.value; break;
+    case CMD_PAUSE: toggle_pause(); break;
+    case CMD_SINGLE_STEP: game.single_steps = 1; break;
+    case CMD_CAMERA_MODE: game.camera_mode = (game.camera_mode + 1) % 3; break;
+    case CMD_DIFFICULTY: game.normal_mode = !game.normal_mode; break;
+    case CMD_POT:
+        if (game.win_button) take_win();
+        else game.win_button = true;
+        break;
+    case CMD_WIN:
+        if (game.win_button) take_win();
+        break;
+    case CMD_START: set_stage(STAGE_INTRO); break;
+    case CMD_NEXT_SLIDE: next_slide(); break;
+    case CMD_END_STORY: set_stage((GameStage)c.value); break;
+    case CMD_FIGHT: set_stage(STAGE_BATTLE); break;
+    case CMD_RESULT_NEXT: set_stage(get_next_stage().stage); break;
+    case CMD_SHOP_NEXT: set_stage(STAGE_CROSSOVER); break;
+    case CMD_CROSSOVER: set_stage(STAGE_MUTATION); break;
+    case CMD_NEXT_BATTLE: set_stage(STAGE_SETUP); break;
+    case CMD_CROSSOVER_AGAIN: set_stage(STAGE_CROSSOVER); break;
+    case CMD_SHOP_SELECT:
+        if (valid_slot(c.slot)) select_shop_unit(&game.player.roster[c.slot]);
+        break;
+    case CMD_SHOP_UNSELECT: game.shop_selected_unit = nullptr; break;
+    case CMD_SHOP_OFFER: pick_shop_offer(c.slot); break;
+    case CMD_SHOP_OPTION: pick_shop_action((ShopAction)c.value); break;
+    case CMD_SHOP_BUY: shop_buy(side_of(c)); break;
+    case CMD_MARK_KEEP:
+        if (valid_slot(c.slot)) crossover_left_click(game.player, game.player.roster[c.slot], game.player.max_tier);
+        break;
+    case CMD_MARK_BAN:
+        if (valid_slot(c.slot)) crossover_right_click(game.player, game.player.roster[c.slot], game.player.max_tier);
+        break;
+    default: break;
+    }
+}
+
+void issue_command(const Command& c) {
+    if (c.kind == CMD_NONE) return;
+    if (game.ncommands < MAX_FRAME_COMMANDS) game.commands[game.ncommands++] = c;
+    apply_command(c);
+}
+
+void begin_frame_commands() { game.ncommands = 0; }
