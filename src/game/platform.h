@@ -31,3 +31,7 @@ unsigned process_number();
 // a second instance of the game in the same folder is told apart. False when another process holds
 // it; true where the system has no such lock (the browser runs one game per page).
 bool lock_file(const char* path);
+
+// True when `path` names a regular file (not a folder, a FIFO or a device, whose opening or reading
+// could block or never end).
+bool is_regular_file(const char* path);
