@@ -2,7 +2,9 @@
 // bar, audio, font, sounds, damage matrix, players, first battle) and its frames until one draws
 // the title, in this process, timed from the call of init_game to the return of that frame; and
 // the breakdown of start-up up to the last picture's upload. Needs
-// an X display (run it under xvfb-run) and the assets folder; skipped without them.
+// an X display (run it under xvfb-run) and the assets folder; skipped without them. The launchers
+// start the game with GLIBC_TUNABLES=glibc.malloc.hugetlb=1: set it for this benchmark too to time
+// the start a player gets.
 #include <benchmark/benchmark.h>
 
 #include <chrono>

@@ -24,4 +24,10 @@ if [ -L "$data/assets" ] || [ ! -e "$data/assets" ]; then
 fi
 
 cd "$data"
+# Huge pages for malloc's large blocks: the software renderer's zero-filled buffers start faster
+# (see scripts/run.sh). Only for the game; a setting of the player's own is kept.
+case "${GLIBC_TUNABLES:-}" in
+  *glibc.malloc.hugetlb*) ;;
+  *) GLIBC_TUNABLES="glibc.malloc.hugetlb=1${GLIBC_TUNABLES:+:$GLIBC_TUNABLES}"; export GLIBC_TUNABLES ;;
+esac
 exec "$game" "$@"

@@ -28,15 +28,47 @@ private_apt() {
     -o APT::Sandbox::User=root "$@"
 }
 
-# Downloads the source package $1, version $2 if the archive still has it, else the newest one.
+# The pinned Debian source versions of GLFW and raylib, for every build of the game (desktop, Windows).
+GLFW_SRC_VERSION="3.4-3"
+RAYLIB_SRC_VERSION="6.0+ds-2"
+
+# Sources whose exact version is part of the game's results: another raylib or GLFW changes
+# float-exact outcomes (text measuring, the camera) without any error, so only the pinned version
+# will do for them.
+EXACT_SOURCES="glfw3 raylib"
+
+# Downloads the source package $1, version $2. When the archive no longer has that version, a
+# package of EXACT_SOURCES stops the set-up with an error; any other takes the newest source.
 fetch_source() {
-  local pkg="$1" version="$2"
+  local pkg="$1" version="$2" dsc got
   cd "$DEPS_WORK/src"
   if ! private_apt source --download-only "$pkg=$version" > "$DEPS_WORK/fetch-$pkg.log" 2>&1; then
+    if [[ " $EXACT_SOURCES " == *" $pkg "* ]]; then
+      tail -n 5 "$DEPS_WORK/fetch-$pkg.log" >&2
+      echo "[deps] error: the Debian archive no longer has the $pkg source $version, the version this" \
+        "game is pinned to; another version changes its float-exact results. Change the pin" \
+        "(*_SRC_VERSION in scripts/deps.sh) only after checking that the simulator's" \
+        "outputs and the recorded battle hashes stay the same." >&2
+      exit 1
+    fi
     warn "$pkg $version is no longer in the archive; using the newest $pkg source instead"
     quiet "$DEPS_WORK/fetch-$pkg.log" private_apt source --download-only "$pkg"
   fi
   cd "$ROOT"
+  if [[ " $EXACT_SOURCES " == *" $pkg "* ]]; then
+    dsc="$(ls -t "$DEPS_WORK/src/${pkg}_"*.dsc | head -n1)"
+    got="$(dsc_version "$dsc")"
+    if [ "$got" != "$version" ]; then
+      echo "[deps] error: fetched the $pkg source $got ($(basename "$dsc")), but this game is pinned to" \
+        "$pkg $version; another version changes its float-exact results." >&2
+      exit 1
+    fi
+  fi
+}
+
+# Prints the Version field of the Debian source description $1.
+dsc_version() {
+  awk '/^Version:/ { print $2; exit }' "$1"
 }
 
 # Unpacks the downloaded source package $1 and prints the directory it went to.

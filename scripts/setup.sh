@@ -12,8 +12,6 @@ PREFIX="$ROOT/deps/prefix"
 DEPS_WORK="$ROOT/deps/build"
 # Bump when the way GLFW/raylib are fetched or configured changes, so the prefix is rebuilt.
 DEPS_RECIPE="glfw3=3.4-3 raylib=6.0+ds-2 static desktop jpg fp-contract-off r2"
-GLFW_SRC_VERSION="3.4-3"
-RAYLIB_SRC_VERSION="6.0+ds-2"
 JOBS="$(nproc)"
 
 SUDO=""
@@ -112,7 +110,10 @@ if ! cmp -s "$FONT_SRC" assets/DejaVuSerif.ttf; then
 fi
 
 # --- 4. The project --------------------------------------------------------------------------------
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release > /dev/null
+# In CI (CI=true, set by .ci/run) a warning in the project's own code fails the build.
+WERROR=OFF
+if [ "${CI:-}" = true ]; then WERROR=ON; fi
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DKELVO_WERROR="$WERROR" > /dev/null
 cmake --build build -j"$JOBS"
 
 # --- 5. Generated assets: the generator decides itself what is missing ----------------------------

@@ -18,6 +18,7 @@
 #include "battle/ledger.h"
 #include "game/game.h"
 #include "game/lineage_file.h"
+#include "game/platform.h"
 #include "game/stages.h"
 #include "players/ai.h"
 #include "raylib.h"
@@ -218,12 +219,9 @@ class SaveScratch {
 public:
     // Makes the folder and points the save file name into it; false when it cannot be made.
     bool open() {
-        const char* tmp = getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kelvo-sim-XXXXXX";
-        std::vector<char> buf(pattern.begin(), pattern.end());
-        buf.push_back('\0');
-        if (!mkdtemp(buf.data())) return false;
-        dir_ = buf.data();
+        char dir[4200];
+        if (!make_temp_folder("kelvo-sim-", dir, sizeof dir)) return false;
+        dir_ = dir;
         path_ = dir_ + "/game.save";
         save_game_path = path_.c_str();
         return true;
@@ -234,11 +232,11 @@ public:
         if (dir_.empty()) return;
         if (DIR* d = opendir(dir_.c_str())) {
             while (dirent* e = readdir(d)) {
-                if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) unlink((dir_ + "/" + e->d_name).c_str());
+                if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) remove((dir_ + "/" + e->d_name).c_str());
             }
             closedir(d);
         }
-        rmdir(dir_.c_str());
+        remove_folder(dir_.c_str());
     }
 
 private:
@@ -555,7 +553,7 @@ void write_lineage_row(FILE* f, const LineageGeneration& g, const LineageUnit& e
 
 // The human side's family tree as CSV: every kept generation, its slots, then its ended lines.
 bool write_lineage_csv(const char* path) {
-    FILE* f = fopen(path, "w");
+    FILE* f = fopen(path, "wb");
     if (!f) return false;
     fputs(LINEAGE_CSV_HEADER, f);
     for (int i = 0; i < lineage[0].count; i++) {
@@ -572,11 +570,13 @@ FILE* open_output(bool quiet) {
     if (!quiet) return stdout;
     fflush(stdout);
     int copy = dup(STDOUT_FILENO);
-    int null_fd = open("/dev/null", O_WRONLY);
+    int null_fd = open(null_device(), O_WRONLY);
     if (copy < 0 || null_fd < 0) return nullptr;
     dup2(null_fd, STDOUT_FILENO);
     close(null_fd);
-    return fdopen(copy, "w");
+    FILE* out = fdopen(copy, "wb");
+    if (out) set_binary_mode(out);
+    return out;
 }
 
 } // namespace
@@ -594,10 +594,11 @@ int main(int argc, char** argv) {
         return 0;
     }
     SetTraceLogLevel(LOG_WARNING); // raylib would log the chart's export on standard output
+    set_binary_mode(stdout);       // the same bytes on every system
 
     FILE* csv = nullptr;
     if (!o.csv.empty()) {
-        csv = fopen(o.csv.c_str(), "w");
+        csv = fopen(o.csv.c_str(), "wb");
         if (!csv) {
             fprintf(stderr, "kelvo-sim: cannot write %s: %s\n", o.csv.c_str(), strerror(errno));
             return 1;
@@ -606,7 +607,7 @@ int main(int argc, char** argv) {
     }
     FILE* units_csv = nullptr;
     if (!o.units_csv.empty()) {
-        units_csv = fopen(o.units_csv.c_str(), "w");
+        units_csv = fopen(o.units_csv.c_str(), "wb");
         if (!units_csv) {
             fprintf(stderr, "kelvo-sim: cannot write %s: %s\n", o.units_csv.c_str(), strerror(errno));
             if (csv) fclose(csv);

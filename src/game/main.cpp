@@ -1,36 +1,41 @@
 // The program: start-up, then one frame at a time until the window is asked to close.
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-
-#include <unistd.h>
 
 #include "game/game.h"
 #include "game/settings.h"
 #include "game/loader.h"
+#include "game/platform.h"
 
-// Starts the program over, once, with glibc's malloc asking for huge pages for the large blocks it
-// maps. With a software OpenGL renderer the window's multisampled buffers and each battle
-// background's texture (52 MB) are zero-filled in this process's memory, and faulting them in
-// 4 KiB at a time was the slowest part of start-up: with huge pages the first frame came about
-// 0.2 s sooner on the machine the game is tested on. glibc reads the setting only when a program
-// starts, hence the new start (same process, same arguments). A glibc without the setting ignores
-// it; a setting the player made is kept; if the new start fails, this one goes on.
-static void restart_with_huge_pages(char** argv) {
-#ifdef __linux__
-    const char* tunables = getenv("GLIBC_TUNABLES");
-    if (tunables && strstr(tunables, "glibc.malloc.hugetlb")) return;
-    char value[1024];
-    int n = snprintf(value, sizeof value, "glibc.malloc.hugetlb=1%s%s", tunables ? ":" : "", tunables ? tunables : "");
-    if (n < 0 || n >= (int)sizeof value || setenv("GLIBC_TUNABLES", value, 1) != 0) return;
-    execv("/proc/self/exe", argv);
-#else
-    (void)argv;
-#endif
+#ifdef _WIN32
+// The installer leaves this file beside the program; a copy unpacked from the zip has none.
+static const char* const INSTALLED_MARK = "kelvo.installed";
+
+// Windows starts a program from a shortcut or from Explorer in any folder, so the game works in its
+// own folder, where its assets are. An installed copy lives in a folder the player cannot write to,
+// so its save, family tree and settings go to the player's own folder %APPDATA%\Kelvo (the rule the
+// Linux package's launcher follows); a copy from the zip keeps them beside itself.
+static void use_program_folders() {
+    char folder[1024];
+    if (!program_folder(folder, sizeof folder) || !change_folder(folder)) {
+        TraceLog(LOG_WARNING, "KELVO: cannot work in the program's folder; assets are read from the current one");
+        return;
+    }
+    if (!FileExists(INSTALLED_MARK)) return;
+    static char save_path[1100];
+    char data[1024];
+    if (!user_data_folder(data, sizeof data) ||
+        snprintf(save_path, sizeof save_path, "%s/game.save", data) >= (int)sizeof save_path) {
+        TraceLog(LOG_WARNING, "KELVO: no folder under %%APPDATA%% for the save; it is kept beside the game");
+        return;
+    }
+    save_game_path = save_path;
 }
+#endif
 
-int main(int, char** argv) {
-    restart_with_huge_pages(argv);
+int main() {
+#ifdef _WIN32
+    use_program_folders();
+#endif
     init_game();
     load_settings();
     while (!WindowShouldClose()) run_frame();

@@ -35,3 +35,33 @@ bool lock_file(const char* path);
 // True when `path` names a regular file (not a folder, a FIFO or a device, whose opening or reading
 // could block or never end).
 bool is_regular_file(const char* path);
+
+// --- Folders, the null device and binary output: what the tools and the Windows game need ---------
+
+// Makes the folder `path` (its parent must exist). True when it exists afterwards.
+bool make_folder(const char* path);
+
+// Removes the empty folder `path`. False on failure.
+bool remove_folder(const char* path);
+
+// Makes a new, empty folder with a unique name that starts with `prefix` in the system's temporary
+// folder (TMPDIR or /tmp; on Windows TEMP), and writes its path into `out`. False on failure.
+bool make_temp_folder(const char* prefix, char* out, size_t size);
+
+// The name of the device that swallows what is written to it ("/dev/null", on Windows "NUL").
+const char* null_device();
+
+// Puts an open stream in binary mode, so that "\n" is written as one byte on every system (Windows
+// would write "\r\n" in text mode). Files the programs write are opened with "wb" for the same reason.
+void set_binary_mode(FILE* f);
+
+// Writes the folder that holds the running program into `out`. False when the system cannot say.
+bool program_folder(char* out, size_t size);
+
+// Makes `path` the working directory. False on failure.
+bool change_folder(const char* path);
+
+// Writes the player's own data folder for the game into `out` and makes it when it is missing:
+// %APPDATA%\Kelvo on Windows, $XDG_DATA_HOME/kelvo (by default ~/.local/share/kelvo) elsewhere.
+// The path ends without a separator and uses '/' after the system's own part. False on failure.
+bool user_data_folder(char* out, size_t size);

@@ -3,6 +3,7 @@
 #include "game/platform.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -36,22 +37,6 @@ bool sync_folder_of(const char* path) {
     return ok;
 }
 
-const char* file_error_words(int error) {
-    switch (error) {
-    case ENOSPC: return "no space left on the disk";
-    case EDQUOT: return "the disk quota is used up";
-    case EROFS: return "the folder is read-only";
-    case EACCES:
-    case EPERM: return "no permission to write in the folder";
-    case ENOENT: return "the folder does not exist";
-    case EIO: return "the disk reported an input/output error";
-    case ENAMETOOLONG: return "the path is too long";
-    case EISDIR: return "a folder stands where the file goes";
-    case ENOTDIR: return "a file stands where a folder should be";
-    default: return strerror(error);
-    }
-}
-
 bool lock_file(const char* path) {
 #ifdef __EMSCRIPTEN__
     (void)path;
@@ -76,5 +61,61 @@ void lower_thread_priority() {
 #ifdef __linux__
     (void)setpriority(PRIO_PROCESS, (id_t)syscall(SYS_gettid), 10);
 #endif
+}
+
+// --- Folders, the null device and binary output --------------------------------------------------
+
+bool make_folder(const char* path) {
+    struct stat st;
+    return mkdir(path, 0755) == 0 || (stat(path, &st) == 0 && S_ISDIR(st.st_mode));
+}
+
+bool remove_folder(const char* path) { return rmdir(path) == 0; }
+
+bool make_temp_folder(const char* prefix, char* out, size_t size) {
+    const char* tmp = getenv("TMPDIR");
+    int n = snprintf(out, size, "%s/%sXXXXXX", tmp && *tmp ? tmp : "/tmp", prefix);
+    return n > 0 && (size_t)n < size && mkdtemp(out) != nullptr;
+}
+
+const char* null_device() { return "/dev/null"; }
+
+void set_binary_mode(FILE*) {}
+
+bool program_folder(char* out, size_t size) {
+#ifdef __linux__
+    ssize_t n = readlink("/proc/self/exe", out, size);
+    if (n <= 0 || (size_t)n >= size) return false;
+    out[n] = 0;
+    char* slash = strrchr(out, '/');
+    if (!slash) return false;
+    *slash = 0;
+    if (slash == out) strcpy(out, "/");
+    return true;
+#else
+    (void)out;
+    (void)size;
+    return false;
+#endif
+}
+
+bool change_folder(const char* path) { return chdir(path) == 0; }
+
+bool user_data_folder(char* out, size_t size) {
+    const char* data = getenv("XDG_DATA_HOME");
+    const char* home = getenv("HOME");
+    int n;
+    if (data && *data) n = snprintf(out, size, "%s/kelvo", data);
+    else if (home && *home) n = snprintf(out, size, "%s/.local/share/kelvo", home);
+    else return false;
+    if (n <= 0 || (size_t)n >= size) return false;
+    // Makes every missing folder on the way (a new account may have no ~/.local/share yet).
+    for (char* p = out + 1; *p; p++) {
+        if (*p != '/') continue;
+        *p = 0;
+        make_folder(out);
+        *p = '/';
+    }
+    return make_folder(out);
 }
 #endif

@@ -17,6 +17,7 @@
 #include "ground.h"
 #include "sheets.h"
 #include "story.h"
+#include "game/platform.h"
 #include "units.h"
 #include "units/unit.h"
 
@@ -42,7 +43,7 @@ inline bool exists(const std::string& path) {
 // Creates a folder (and its parents); true when it exists afterwards.
 inline bool make_dir(const std::string& path) {
     for (size_t i = 1; i <= path.size(); i++)
-        if (i == path.size() || path[i] == '/') mkdir(path.substr(0, i).c_str(), 0755);
+        if (i == path.size() || path[i] == '/') make_folder(path.substr(0, i).c_str());
     return exists(path);
 }
 
