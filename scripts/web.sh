@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Builds Kelvo for the browser: Debian's emscripten, raylib 6.0 for the web from Debian's source
-# package into deps/web-prefix (once), then the game into build-web/ (index.html, kelvo.js,
-# kelvo.wasm, kelvo.data), and the simulator, the save tool and the battle step benchmark for node
-# (Google Benchmark, built for the web into the same prefix):
+# package into deps/web-prefix (once), then the game into build-web/site/ (index.html, kelvo.js,
+# kelvo.wasm, kelvo.data, favicon.png: the page's files alone), and the simulator, the save tool and
+# the battle step benchmark for node into build-web/ (Google Benchmark, built for the web into the
+# same prefix):
 #   node build-web/kelvo_bench.js --benchmark_filter=StepAllWalking/510
 #   bash scripts/web.sh            install what is missing and build
-#   bash scripts/web.sh --serve    build, then serve build-web/ on http://127.0.0.1:8080/ (PORT=...)
+#   bash scripts/web.sh --serve    build, then serve build-web/site/ on http://127.0.0.1:8080/ (PORT=...)
 #   bash scripts/web.sh --test     build, then run the web tests (node and headless Chromium)
 # Every step is skipped when its result is already there. Needs the desktop build (scripts/setup.sh)
 # only for --test, which compares against it.
@@ -103,13 +104,13 @@ if [ ! -f build-web/CMakeCache.txt ]; then
 fi
 log "building the web targets"
 cmake --build build-web -j"$JOBS" --target kelvo kelvo-sim kelvo-savecheck kelvo_bench
-log "built build-web/index.html, kelvo.js, kelvo.wasm, kelvo.data"
+log "built build-web/site/ (index.html, kelvo.js, kelvo.wasm, kelvo.data, favicon.png)"
 
 case "$MODE" in
   serve)
     PORT="${PORT:-8080}"
-    log "serving build-web/ on http://127.0.0.1:$PORT/ (Ctrl-C stops)"
-    exec python3 -m http.server "$PORT" --bind 127.0.0.1 --directory build-web
+    log "serving build-web/site/ on http://127.0.0.1:$PORT/ (Ctrl-C stops)"
+    exec python3 -m http.server "$PORT" --bind 127.0.0.1 --directory build-web/site
     ;;
   test)
     exec bash "$ROOT/tests/web/run.sh"

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "game/commands.h"
 #include "game/game.h"
 #include "ui/battle_screen.h"
 
@@ -108,21 +109,19 @@ TEST_F(BattleScreenTest, SellPriceIsFullBeforeTheFirstWaveAnd70PercentAfter) {
 TEST_F(BattleScreenTest, BuyingCopiesTheRosterUnitIntoAnEmptyCell) {
     Player& p = game.player;
     const Unit& unit = p.roster[1];  // cost 125
-    EXPECT_TRUE(buy_army_unit(p, unit, 3, 2));
+    EXPECT_EQ(buy_army_unit(p, unit, 3, 2), PURCHASE_DONE);
     expect_purse(p, 175, 1);
     EXPECT_EQ(memcmp(&p.army[3][2], &unit, sizeof unit), 0);
     EXPECT_EQ(p.roster[1].id, 2);  // the roster keeps its unit
 
-    // The same roster unit can be bought again; an occupied cell refuses without a warning.
-    EXPECT_FALSE(buy_army_unit(p, unit, 3, 2));
-    EXPECT_FALSE(warned());
+    // The same roster unit can be bought again; an occupied cell refuses.
+    EXPECT_EQ(buy_army_unit(p, unit, 3, 2), PURCHASE_REFUSED);
     EXPECT_EQ(p.money, 175);
-    EXPECT_TRUE(buy_army_unit(p, unit, 0, 0));
+    EXPECT_EQ(buy_army_unit(p, unit, 0, 0), PURCHASE_DONE);
     expect_purse(p, 50, 2);
 
-    // Without the money: the warning, and nothing changes.
-    EXPECT_FALSE(buy_army_unit(p, unit, 5, 5));
-    EXPECT_TRUE(warned());
+    // Without the money: short, and nothing changes.
+    EXPECT_EQ(buy_army_unit(p, unit, 5, 5), PURCHASE_SHORT);
     expect_purse(p, 50, 2);
     EXPECT_TRUE(cell_empty(p.army[5][5]));
 }
@@ -157,7 +156,7 @@ TEST_F(BattleScreenTest, DragWithoutEnoughMoneyShowsDarkGreenAndWarnsOnDrop) {
 
 TEST_F(BattleScreenTest, PressOnAnArmyUnitStartsAFreeMoveToAnEmptyCell) {
     Player& p = game.player;
-    ASSERT_TRUE(buy_army_unit(p, p.roster[2], 4, 1));
+    ASSERT_EQ(buy_army_unit(p, p.roster[2], 4, 1), PURCHASE_DONE);
     Unit bought = p.army[4][1];
     int money = p.money;
 
@@ -181,8 +180,8 @@ TEST_F(BattleScreenTest, PressOnAnArmyUnitStartsAFreeMoveToAnEmptyCell) {
 
 TEST_F(BattleScreenTest, RightPressSellsTheHoveredArmyUnit) {
     Player& p = game.player;
-    ASSERT_TRUE(buy_army_unit(p, p.roster[1], 0, 3));  // cost 125
-    ASSERT_TRUE(buy_army_unit(p, p.roster[1], 0, 4));
+    ASSERT_EQ(buy_army_unit(p, p.roster[1], 0, 3), PURCHASE_DONE);  // cost 125
+    ASSERT_EQ(buy_army_unit(p, p.roster[1], 0, 4), PURCHASE_DONE);
     EXPECT_EQ(p.money, 50);
 
     // Never spawned: the whole cost back.
@@ -231,7 +230,9 @@ TEST_F(BattleScreenTest, TierUpgradeCostsAndLimits) {
         p.max_tier = c.max_tier;
         p.money = c.money;
         EXPECT_EQ(tier_upgrade_price(p), 200 * (c.tier + 1));
-        EXPECT_EQ(buy_tier_upgrade(p), c.bought) << c.tier << "/" << c.max_tier << " $" << c.money;
+        // As the button asks for it: the command, which warns when the money is short.
+        apply_command(make_command(CMD_TIER_UPGRADE));
+        EXPECT_EQ(p.tier > c.tier, c.bought) << c.tier << "/" << c.max_tier << " $" << c.money;
         EXPECT_EQ(warned(), c.warns);
         EXPECT_EQ(p.tier, c.tier_after);
         EXPECT_EQ(p.money, c.money_after);
@@ -260,8 +261,8 @@ TEST_F(BattleScreenTest, IncomeUpgradeCostsAndLimits) {
         p.money = c.money;
         p.income = 10;
         EXPECT_EQ(income_upgrade_price(p), c.price);
-        EXPECT_EQ(click_income_upgrade(p), c.bought) << c.upgrades << "/" << c.max_upgrades << " $" << c.money;
-        EXPECT_EQ(warned(), c.warns);
+        apply_command(make_command(CMD_INCOME_UPGRADE));
+        EXPECT_EQ(warned(), c.warns) << c.upgrades << "/" << c.max_upgrades << " $" << c.money;
         EXPECT_EQ(p.income_upgrades, c.upgrades + (c.bought ? 1 : 0));
         EXPECT_EQ(p.income, c.bought ? 12 : 10);
         EXPECT_EQ(p.money, c.money - (c.bought ? c.price : 0));

@@ -205,7 +205,8 @@ TEST(Commands, TheFramesCommandsReplayedOnTheSameStartGiveTheSameSide) {
     EXPECT_EQ(memcmp(&game.player, &after, sizeof(Player)), 0);
 }
 
-// Commands from a damaged replay name slots and cells outside the records; they change nothing.
+// Commands from a damaged replay name slots, cells, speeds or stages that do not exist; they change
+// nothing.
 TEST(Commands, OutOfRangeSlotsAndCellsAreIgnored) {
     SaveDir dir;
     game_start::new_game();
@@ -231,6 +232,13 @@ TEST(Commands, OutOfRangeSlotsAndCellsAreIgnored) {
     mark.slot = -3;
     apply_command(mark);
     EXPECT_EQ(memcmp(&game.player, &before, sizeof(Player)), 0);
+
+    apply_command(make_command(CMD_SPEED, 3));
+    apply_command(make_command(CMD_SPEED, 0));
+    EXPECT_EQ(game.sim_speed, 1);
+    apply_command(make_command(CMD_END_STORY, 42));
+    apply_command(make_command(CMD_END_STORY, STAGE_BATTLE));
+    EXPECT_EQ(game.stage, STAGE_FIRST_SETUP);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/game.h"
+#include "players/army.h"
 #include "players/economy.h"
 #include "units/generate.h"
 #include "units/random.h"
@@ -509,13 +510,13 @@ TEST_F(PlayersTest, IncomeUpgradePricesClimbAndStopAtTheLimit) {
     for (int k = 0; k < 4; k++) {
         SCOPED_TRACE(k);
         int before = human.money;
-        ASSERT_TRUE(buy_income_upgrade(human));
+        ASSERT_EQ(buy_income_upgrade(human), PURCHASE_DONE);
         EXPECT_EQ(before - human.money, prices[k]);
         EXPECT_EQ(human.income, 12 + 2 * k);
         EXPECT_EQ(human.income_upgrades, k + 1);
     }
     int before = human.money;
-    EXPECT_FALSE(buy_income_upgrade(human));
+    EXPECT_EQ(buy_income_upgrade(human), PURCHASE_REFUSED);
     EXPECT_EQ(human.money, before);
     EXPECT_EQ(human.income, 18);
 }
@@ -538,7 +539,7 @@ TEST_F(PlayersTest, IncomeUpgradeRefusals) {
         human.income_upgrades = c.upgrades;
         human.money = c.money;
         human.income = 10;
-        EXPECT_EQ(buy_income_upgrade(human), c.bought);
+        EXPECT_EQ(buy_income_upgrade(human) == PURCHASE_DONE, c.bought);
         EXPECT_EQ(human.money, c.money_after);
         EXPECT_EQ(human.income, c.bought ? 12 : 10);
         EXPECT_EQ(human.income_upgrades, c.upgrades + (c.bought ? 1 : 0));

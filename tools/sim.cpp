@@ -26,7 +26,7 @@
 #include "sim/new_game.h"
 #include "sim/record.h"
 #include "ui/battlefield.h"
-#include "ui/between_battles.h"
+#include "game/shop.h"
 #include "units/lineage.h"
 
 namespace {

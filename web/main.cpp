@@ -6,20 +6,39 @@
 
 #include "../web/pacing.h"
 #include "game/game.h"
+#include "game/lineage_file.h"
+#include "game/loader.h"
+#include "game/stages.h"
 #include "game/save.h"
+#include "game/settings.h"
+#include "ui/lineage_screen.h"
+#include "ui/slides.h"
 
 // The save file inside the folder that the page mounts on IndexedDB before start-up.
 static const char* const WEB_SAVE_PATH = "/save/game.save";
 
 static FramePacer pacer;
 static bool first_frame_drawn;
-static int frames_run;  // game frames since start-up
+static int frames_run;    // game frames since start-up
+static int frames_drawn;  // of which drawn (and so reading input)
 
-// Called by the browser once per display frame: runs the game frames that are due.
+// A game frame that the display never shows: the music is fed and a running battle takes the
+// frame's steps, and nothing is drawn. Input and the screens wait for the drawn frame.
+static void run_frame_undrawn() {
+    UpdateMusicStream(game.music);
+    if (game.stage != STAGE_BATTLE || lineage_screen_is_open() || !stage_pictures_ready(game.stage)) return;
+    if (!end_battle_if_decided()) run_battle_frame();
+}
+
+// Called by the browser once per display frame: runs the game frames that are due, and draws only
+// the last of them (a frame drawn and then drawn over before it is shown would be work thrown away,
+// on the slow machines that fall behind in the first place).
 static void web_frame() {
     int due = frames_due(pacer, emscripten_get_now());
-    for (int i = 0; i < due; i++) run_frame();
+    for (int i = 1; i < due; i++) run_frame_undrawn();
+    if (due > 0) run_frame();
     frames_run += due;
+    frames_drawn += due > 0;
     if (due > 0 && !first_frame_drawn) {
         first_frame_drawn = true;
         EM_ASM({
@@ -31,6 +50,7 @@ static void web_frame() {
 int main() {
     save_game_path = WEB_SAVE_PATH;
     init_game();
+    load_settings();  // kelvo.cfg beside the save, read back from IndexedDB with it
     emscripten_set_main_loop(web_frame, 0, 1);
     return 0;
 }
@@ -43,11 +63,40 @@ EMSCRIPTEN_KEEPALIVE int kelvo_stage() { return (int)game.stage; }
 
 EMSCRIPTEN_KEEPALIVE int kelvo_round() { return game.round; }
 
-// Game frames run since start-up (a test holds a key for a number of frames, not of seconds).
-EMSCRIPTEN_KEEPALIVE int kelvo_frames() { return frames_run; }
+// Drawn frames since start-up: each reads input once (a test holds a key for a number of them,
+// not of seconds).
+EMSCRIPTEN_KEEPALIVE int kelvo_frames() { return frames_drawn; }
+
+// Game frames run since start-up, drawn or not.
+EMSCRIPTEN_KEEPALIVE int kelvo_game_frames() { return frames_run; }
 
 // Battle-pool units of a side (0 the human, 1 the computer), buildings included.
 EMSCRIPTEN_KEEPALIVE int kelvo_units(int side) { return side == 0 ? game.player.nunits : game.computer.nunits; }
+
+// The human player's money and the units standing in its army grid.
+EMSCRIPTEN_KEEPALIVE int kelvo_money() { return game.player.money; }
+
+EMSCRIPTEN_KEEPALIVE int kelvo_army_units() {
+    int n = 0;
+    for (const auto& row : game.player.army)
+        for (const Unit& u : row) n += u.id != 0;
+    return n;
+}
+
+// 1 once every picture the current stage draws is uploaded (until then it shows the loading bar).
+EMSCRIPTEN_KEEPALIVE int kelvo_stage_ready() { return stage_pictures_ready(game.stage) ? 1 : 0; }
+
+// 1 once every picture of the battle screens is uploaded (they load after the title's).
+EMSCRIPTEN_KEEPALIVE int kelvo_field_pictures_ready() { return stage_pictures_ready(STAGE_BATTLE) ? 1 : 0; }
+
+// The story's language (0 Russian, 1 English).
+EMSCRIPTEN_KEEPALIVE int kelvo_story_language() { return game.story_language; }
+
+// The centre of a story language's button on the title (axis 0 x, 1 y), in interface units.
+EMSCRIPTEN_KEEPALIVE float kelvo_language_button(int language, int axis) {
+    Rectangle r = title_layout().language[language == STORY_ENGLISH ? STORY_ENGLISH : STORY_RUSSIAN];
+    return axis == 0 ? r.x + r.width / 2 : r.y + r.height / 2;
+}
 
 // Loads the save file at `path` with the game's own loader: 1 when it was taken, 0 when it was
 // refused (the game is then untouched).
@@ -57,5 +106,11 @@ EMSCRIPTEN_KEEPALIVE int kelvo_load_save_file(const char* path) {
     bool taken = load_game();
     save_game_path = kept;
     return taken ? 1 : 0;
+}
+
+// Writes the game's family tree beside its save (after a bare save was loaded and began a new one).
+EMSCRIPTEN_KEEPALIVE void kelvo_write_family_tree() {
+    SaveSideFile tree;
+    if (lineage_side_file(&tree)) write_file_whole(tree.path, tree.bytes, tree.size);
 }
 }

@@ -4,9 +4,11 @@
 
 #include "game/game.h"
 #include "game/input.h"
+#include "game/shop.h"
 #include "game/stages.h"
-#include "ui/battle_screen.h"
-#include "ui/between_battles.h"
+#include "players/army.h"
+#include "players/shop.h"
+#include "ui/sound.h"
 
 Command make_command(CommandKind kind, int32_t value) {
     Command c = {};
@@ -43,6 +45,11 @@ static Player& side_of(const Command& c) { return c.side == SIDE_COMPUTER ? game
 static bool valid_slot(int slot) { return slot >= 0 && slot < MAX_ROSTER; }
 static bool valid_cell(int row, int col) { return row >= 0 && row < ARMY_ROWS && col >= 0 && col < ARMY_COLS; }
 
+// A purchase the money did not suffice for is told with the warning and its sound.
+static void warn_if_short(Purchase p) {
+    if (p == PURCHASE_SHORT) not_enough_money();
+}
+
 // "I am a pot" offers the win; once offered, the button or X knocks down the computer's base.
 static void take_win() {
     game.win_button = false;
@@ -53,7 +60,7 @@ void apply_command(const Command& c) {
     switch (c.kind) {
     case CMD_BUY:
         if (valid_slot(c.slot) && valid_cell(c.row, c.col))
-            buy_army_unit(side_of(c), side_of(c).roster[c.slot], c.row, c.col);
+            warn_if_short(buy_army_unit(side_of(c), side_of(c).roster[c.slot], c.row, c.col));
         break;
     case CMD_MOVE:
         if (valid_cell(c.row, c.col) && valid_cell(c.to_row, c.to_col))
@@ -62,10 +69,12 @@ void apply_command(const Command& c) {
     case CMD_SELL:
         if (valid_cell(c.row, c.col)) sell_army_unit(side_of(c), c.row, c.col);
         break;
-    case CMD_TIER_UPGRADE: buy_tier_upgrade(side_of(c)); break;
-    case CMD_INCOME_UPGRADE: click_income_upgrade(side_of(c)); break;
+    case CMD_TIER_UPGRADE: warn_if_short(buy_tier_upgrade(side_of(c))); break;
+    case CMD_INCOME_UPGRADE: warn_if_short(buy_income_upgrade(side_of(c))); break;
     case CMD_REROLL: roll_units(c.value, true); break;
-    case CMD_SPEED: game.sim_speed = c.value; break;
+    case CMD_SPEED:
+        if (c.value == 1 || c.value == 2 || c.value == 4 || c.value == 8) game.sim_speed = c.value;
+        break;
     case CMD_PAUSE: toggle_pause(); break;
     case CMD_SINGLE_STEP: game.single_steps = 1; break;
     case CMD_CAMERA_MODE: game.camera_mode = (game.camera_mode + 1) % 3; break;
@@ -79,7 +88,10 @@ void apply_command(const Command& c) {
         break;
     case CMD_START: set_stage(STAGE_INTRO); break;
     case CMD_NEXT_SLIDE: next_slide(); break;
-    case CMD_END_STORY: set_stage((GameStage)c.value); break;
+    case CMD_END_STORY:
+        // A story leads to the first setup (the intro) or to the shop (the cutscene and the finale).
+        if (c.value == STAGE_FIRST_SETUP || c.value == STAGE_SHOP) set_stage((GameStage)c.value);
+        break;
     case CMD_FIGHT: set_stage(STAGE_BATTLE); break;
     case CMD_RESULT_NEXT: set_stage(get_next_stage().stage); break;
     case CMD_SHOP_NEXT: set_stage(STAGE_CROSSOVER); break;

@@ -70,7 +70,8 @@ enum { MAX_FRAME_COMMANDS = 16 };
 Command make_command(CommandKind kind, int32_t value = 0);
 // The command SPACE gives in the current stage (CMD_NONE where it does nothing).
 Command space_command();
-// Does what the command asks. Out-of-range slots and cells are ignored.
+// Does what the command asks. A command naming a slot, cell, speed or story end that does not
+// exist is ignored.
 void apply_command(const Command& c);
 // Adds the command to this frame's list (game.commands) and applies it.
 void issue_command(const Command& c);

@@ -4,6 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
+#include "game/button_edges.h"
 #include "game/game.h"
 #include "game/input.h"
 #include "game/loader.h"
@@ -102,7 +107,15 @@ static void load_assets() {
     game.font = load_font_checked("assets/DejaVuSerif.ttf", game.font_size, codepoints, 256);
     SetTextureFilter(game.font.texture, TEXTURE_FILTER_TRILINEAR);
 
+#ifdef __EMSCRIPTEN__
+    // The page feeds the music between its frames, which a slow machine spaces out: a second of
+    // music in each of the stream's two halves rides out frames of up to a second without a gap.
+    SetAudioStreamBufferSizeDefault(44100);
     game.music = LoadMusicStream("assets/ambient_r2.mp3");
+    SetAudioStreamBufferSizeDefault(0);
+#else
+    game.music = LoadMusicStream("assets/ambient_r2.mp3");
+#endif
     SetMusicVolume(game.music, 0.25f);
     PlayMusicStream(game.music);
 }
@@ -114,8 +127,10 @@ void init_game() {
     start_loading(monotonic_ns());
 #ifdef __EMSCRIPTEN__
     // In a browser: a canvas of the game's own 16:9 size that the page scales (a browser window
-    // gives no screen size); the page paces the frames, so raylib does not wait.
-    SetConfigFlags(FLAG_MSAA_4X_HINT);
+    // gives no screen size); the page paces the frames, so raylib does not wait. Multisampling
+    // unless the page asks for the lighter drawing (it does on a software WebGL renderer, where
+    // multisampling costs a third of the frames).
+    if (!EM_ASM_INT({ return Module.kelvoLightDrawing ? 1 : 0; })) SetConfigFlags(FLAG_MSAA_4X_HINT);
     InitWindow(1920, 1080, "Kelvo");
 #else
     SetConfigFlags(FLAG_WINDOW_RESIZABLE | FLAG_WINDOW_UNDECORATED | FLAG_MSAA_4X_HINT | FLAG_VSYNC_HINT |
@@ -131,6 +146,7 @@ void init_game() {
         exit(1);
     }
     note_window_open();
+    hook_button_edges();
     SetExitKey(0);
     update_ui();
     update_bg_color();
@@ -166,6 +182,7 @@ void init_game_state() {
 // pulsing clear colour and the stage's routine.
 void run_frame() {
     game.frames += 1;
+    deliver_button_edges();
     BeginDrawing();
     uint64_t t = monotonic_ns();
     uint64_t elapsed = t - prev_frame_ns;

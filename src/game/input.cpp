@@ -7,6 +7,7 @@
 #include "game/commands.h"
 #include "game/game.h"
 #include "game/stages.h"
+#include "players/army.h"
 #include "ui/lineage_screen.h"
 #include "ui/sound.h"
 
@@ -206,7 +207,7 @@ void apply_input(const InputFrame& in) {
     if (in.camera_mode) issue_command(make_command(CMD_CAMERA_MODE));
     if (in.space) space_action();
     if (game.win_button && in.win) issue_command(make_command(CMD_WIN));
-    if (game.player.army_size == 0 && game.stage == STAGE_FIRST_SETUP && in.reroll) {
+    if (in.reroll && rosters_may_be_rerolled(game.player, game.stage == STAGE_FIRST_SETUP)) {
         issue_command(make_command(CMD_REROLL, (int)(uint32_t)monotonic_ns()));
     }
     if (in.left_pressed) {

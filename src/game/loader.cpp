@@ -6,7 +6,8 @@
 // screen is drawn a frame uploads a strip of rows at most, so that a frame of the title copies at
 // most 4 MiB of a 39 MB battle background (the texture's storage is still made in one frame: a
 // software renderer zero-fills all of it there). A build without threads (the browser's, or
-// -DKELVO_NO_THREADS) decodes one picture per frame on the main thread instead, with the same bar.
+// -DKELVO_NO_THREADS) decodes one picture per frame on the main thread instead, with the same bar;
+// the browser's page decodes them off the main thread when it can.
 #include "game/loader.h"
 
 #include <algorithm>
@@ -17,6 +18,10 @@
 #else
 #define KELVO_LOADER_THREADS 1
 #include <thread>
+#endif
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
 #endif
 
 #include "game/platform.h"
@@ -252,6 +257,47 @@ static size_t upload_strip(size_t budget) {
     return row_bytes * (size_t)rows;
 }
 
+#ifdef __EMSCRIPTEN__
+// In the browser the page decodes the pictures with the browser's own decoder in a worker, so that
+// no frame waits for a decode (a battle background took the main thread 1.5 s): a few at a time,
+// the stage's first; a picture arrives as RGBA pixels. False when the page has no such decoder;
+// a picture it fails to decode is decoded here instead.
+constexpr int PAGE_DECODES = 2;
+
+static bool pump_page_decoding(uint8_t wanted) {
+    if (!EM_ASM_INT({ return Module.kelvoDecodePicture ? 1 : 0; })) return false;
+    int busy = 0;
+    for (int i = 0; i < PICTURE_COUNT; i++) {
+        if (loader.state[i].load(std::memory_order_relaxed) != PICTURE_DECODING) continue;
+        int size[2] = {0, 0};
+        int got = EM_ASM_INT({ return Module.kelvoDecodedPicture($0, $1); }, i, size);
+        if (got == 0) {
+            busy++;
+        } else if (got < 0 || size[0] <= 0 || size[1] <= 0) {
+            EM_ASM({ Module.kelvoForgetPicture($0); }, i);
+            decode_picture(i);
+        } else {
+            void* pixels = MemAlloc((unsigned int)(size[0] * size[1] * 4));
+            EM_ASM({ Module.kelvoTakePicture($0, $1); }, i, pixels);
+            loader.images[i] = Image{pixels, size[0], size[1], 1, PIXELFORMAT_UNCOMPRESSED_R8G8B8A8};
+            loader.state[i].store(PICTURE_DECODED, std::memory_order_release);
+        }
+    }
+    while (busy < PAGE_DECODES) {
+        int i = first_in_state(PICTURE_WAITING, wanted);
+        if (i < 0) i = first_in_state(PICTURE_WAITING, 0xff);
+        if (i < 0) break;
+        loader.state[i].store(PICTURE_DECODING, std::memory_order_relaxed);
+        if (!EM_ASM_INT({ return Module.kelvoDecodePicture($0, UTF8ToString($1)); }, i, pictures[i].path)) {
+            decode_picture(i);  // the file could not be handed over: decoded here, one this frame
+            break;
+        }
+        busy++;
+    }
+    return true;
+}
+#endif
+
 void pump_loading(GameStage stage) {
     uint8_t wanted = stage_picture_uses(stage);
 #if KELVO_LOADER_THREADS
@@ -262,7 +308,11 @@ void pump_loading(GameStage stage) {
         start_crew(decode_worker);
     }
 #endif
-    if (loader.crew_size == 0) {
+    bool page_decodes = false;
+#ifdef __EMSCRIPTEN__
+    page_decodes = loader.crew_size == 0 && pump_page_decoding(wanted);
+#endif
+    if (loader.crew_size == 0 && !page_decodes) {
         // No decoder threads: decode one picture here, the stage's first.
         int i = first_in_state(PICTURE_WAITING, wanted);
         if (i < 0) i = first_in_state(PICTURE_WAITING, 0xff);

@@ -13,10 +13,22 @@
 #ifdef __linux__
 #include <sys/syscall.h>
 #endif
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 bool sync_file(FILE* f) { return fsync(fileno(f)) == 0; }
 
-bool replace_file(const char* from, const char* path) { return rename(from, path) == 0; }
+bool replace_file(const char* from, const char* path) {
+    if (rename(from, path) != 0) return false;
+#ifdef __EMSCRIPTEN__
+    // The browser's files live in memory: the page copies the save folder into IndexedDB after the frame.
+    EM_ASM({
+        if (Module.kelvoFileReplaced) Module.kelvoFileReplaced(UTF8ToString($0));
+    }, path);
+#endif
+    return true;
+}
 
 bool sync_folder_of(const char* path) {
     char folder[4200];

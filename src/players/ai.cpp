@@ -6,6 +6,7 @@
 
 #include "battle/ledger.h"
 #include "game/game.h"
+#include "players/army.h"
 #include "players/economy.h"
 
 // One buying turn: an income upgrade and the next tier when wanted, then units.
@@ -21,19 +22,15 @@ void setup_ai_army(Player& p) {
         float next = (float)(level + 1);
         bool wants = (float)game.round >= 3.0f * next * next || leading ||
                      (p.enemy && level < p.enemy->income_upgrades);
-        if (wants && buy_income_upgrade(p)) printf("Got income upgrade: %d\n", p.income_upgrades);
+        if (wants && buy_income_upgrade(p) == PURCHASE_DONE) printf("Got income upgrade: %d\n", p.income_upgrades);
     }
 
     if (p.tier < p.max_tier) {
         float tier = (float)p.tier;
         bool wants = (float)game.round >= 4.0f * tier * tier || (p.enemy && p.tier < p.enemy->tier);
         if (wants) {
-            int price = 200 * (p.tier + 1);
             // Without the money for the tier the whole turn is saved up for it.
-            if (p.money < price) return;
-            p.money -= price;
-            p.tier += 1;
-            ledger_upgrade(p);
+            if (buy_tier_upgrade(p) != PURCHASE_DONE) return;
             printf("Got to the next tier: %d\n", p.tier);
         }
     }
@@ -54,10 +51,8 @@ struct Candidates {
 
 // Places `u` into the army cell `spot`, pays for it and logs the branch that chose it.
 static void place_unit(Player& p, const Unit& u, Spot spot, int& money, const char* branch) {
-    p.army[spot.row][spot.column] = u;
-    p.army_size += 1;
+    place_army_unit(p, u, spot.row, spot.column);
     money -= u.cost;
-    ledger_purchase(p, u.roster_slot, u.cost);
     printf("Adding [%s|t%d] %s to %d, %d; Cost = $%d\n", branch, u.tier, u.name, spot.row, spot.column, u.cost);
 }
 

@@ -15,8 +15,6 @@ void generate_units(Player& p, bool random);
 void cleanup_units(Player& p);
 // One wave: removes the dead, then copies every occupied army cell into the battle pool.
 void spawn_units(Player& p);
-// Buys one income upgrade if allowed and affordable.
-bool buy_income_upgrade(Player& p);
 // Pays the income on every 60th simulation step.
 void update_income(Player& p);
 // Applies the progress unlock that belongs to the number of battles fought.

@@ -206,19 +206,6 @@ void update_income(Player& p) {
     ledger_income(p, p.income);
 }
 
-// Buys the next income upgrade (150, 250, 350, 450) while the progress allows one and money suffices.
-bool buy_income_upgrade(Player& p) {
-    int limit = p.max_income_upgrades < 4 ? p.max_income_upgrades : 4;
-    if (p.income_upgrades >= limit) return false;
-    int price = 150 + 100 * p.income_upgrades;
-    if (p.money < price) return false;
-    p.money -= price;
-    p.income += 2;
-    p.income_upgrades += 1;
-    ledger_upgrade(p);
-    return true;
-}
-
 // Raises the income-upgrade allowance, never lowering one already granted.
 static void allow_income_upgrades(Player& p, int n) {
     if (p.max_income_upgrades < n) p.max_income_upgrades = n;

@@ -13,6 +13,7 @@
 #include "game/input.h"
 #include "game/stages.h"
 #include "players/ai.h"
+#include "players/army.h"
 #include "players/economy.h"
 #include "ui/battlefield.h"
 #include "ui/kit.h"
@@ -46,43 +47,6 @@ const char* time_str(uint64_t t) {
     int millis = (int)millis_f % 1000;
     snprintf(out, 128, "%02d:%02d:%02d:%03d", seconds / 3600, seconds / 60 % 60, seconds % 60, millis);
     return out;
-}
-
-int sell_price(const Unit& unit) {
-    if (unit.spawn_count > 0) return (int)(unit.cost * 0.7);
-    return (int)(unit.cost * 1.0);
-}
-
-void sell_army_unit(Player& p, int row, int col) {
-    Unit& cell = p.army[row][col];
-    if (cell.id == 0) return;
-    p.money += sell_price(cell);
-    ledger_purchase(p, cell.roster_slot, -sell_price(cell));
-    memset(&cell, 0, sizeof cell);
-    p.army_size -= 1;
-}
-
-bool buy_army_unit(Player& p, const Unit& unit, int row, int col) {
-    Unit& cell = p.army[row][col];
-    if (cell.id != 0) return false;
-    if (p.money < unit.cost) {
-        not_enough_money();
-        return false;
-    }
-    p.money -= unit.cost;
-    ledger_purchase(p, unit.roster_slot, unit.cost);
-    // The roster keeps its unit: a roster entry can be bought any number of times.
-    cell = unit;
-    p.army_size += 1;
-    return true;
-}
-
-bool move_army_unit(Player& p, Unit& from, int row, int col) {
-    Unit& cell = p.army[row][col];
-    if (cell.id != 0) return false;
-    cell = from;
-    memset(&from, 0, sizeof from);
-    return true;
 }
 
 // A command on side p's records.
@@ -142,41 +106,7 @@ Color army_cell_input(Player& p, int row, int col, bool left_pressed, bool left_
     return BLACK;
 }
 
-bool roster_slot_unlocked(int slot, int tier) {
-    return slot / 4 < tier;
-}
-
-int tier_upgrade_price(const Player& p) {
-    return 200 * (p.tier + 1);
-}
-
-int income_upgrade_price(const Player& p) {
-    return 100 * p.income_upgrades + 150;
-}
-
-bool buy_tier_upgrade(Player& p) {
-    if (p.tier >= 3 || p.tier >= p.max_tier) return false;
-    int price = tier_upgrade_price(p);
-    if (p.money < price) {
-        not_enough_money();
-        return false;
-    }
-    p.tier += 1;
-    p.money -= price;
-    ledger_upgrade(p);
-    return true;
-}
-
-bool click_income_upgrade(Player& p) {
-    if (p.income_upgrades > 3 || p.income_upgrades >= p.max_income_upgrades) return false;
-    if (buy_income_upgrade(p)) return true;
-    not_enough_money();
-    return false;
-}
-
-bool can_reroll(const Player& p) {
-    return game.stage == STAGE_FIRST_SETUP && p.army_size == 0;
-}
+bool can_reroll(const Player& p) { return rosters_may_be_rerolled(p, game.stage == STAGE_FIRST_SETUP); }
 
 Vector2 reroll_hint_pos(Rectangle button) {
     return Vector2{button.x + button.width + 20.0f, button.y + (button.height - 75.0f) / 2.0f};
@@ -614,7 +544,10 @@ void draw_battle() {
     BeginMode2D(game.camera);
     // The background picture changes every 2 seconds of real time, also while paused.
     uint64_t ms = (uint64_t)(float)(monotonic_ns() * 1e-6);
-    DrawTextureEx(game.backgrounds[ms / 2000 % 3], {-2500, -2550}, 0, 2, WHITE);
+    // It covers 9600 x 5400 field units whatever its size (the browser build ships it smaller).
+    const Texture& background = game.backgrounds[ms / 2000 % 3];
+    float scale = background.width > 0 ? 9600.0f / (float)background.width : 2.0f;
+    DrawTextureEx(background, {-2500, -2550}, 0, scale, WHITE);
     draw_background_noise(0.35f);
 
     game.mouse_over_army_panel = CheckCollisionPointRec(GetMousePosition(), game.army_panel);

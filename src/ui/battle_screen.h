@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "players/army.h"
 #include "players/player.h"
 
 void draw_battle();
@@ -20,27 +21,8 @@ const char* time_str(uint64_t t);
 
 // What the HUD's clicks do. Plain functions: they change the record and never draw.
 
-// Money a right click on an army cell pays: the whole cost until the unit has fought, then 70%.
-int sell_price(const Unit& unit);
-// Empties an occupied army cell and pays its sell price.
-void sell_army_unit(Player& p, int row, int col);
-// Drop of a dragged roster unit on a cell: buys a copy into an empty cell, or warns about money.
-bool buy_army_unit(Player& p, const Unit& unit, int row, int col);
-// Drop of a dragged army cell on another cell: moves the unit there for free if that cell is empty.
-bool move_army_unit(Player& p, Unit& from, int row, int col);
 // What the mouse does to one hovered army cell this frame; returns the cell's colour.
 Color army_cell_input(Player& p, int row, int col, bool left_pressed, bool left_released, bool right_pressed);
-// Press on a roster slot: starts dragging it when its tier row is unlocked.
-bool roster_slot_unlocked(int slot, int tier);
-
-// Price of the next tier upgrade: 400, then 600.
-int tier_upgrade_price(const Player& p);
-// Price of the next income upgrade: 150, 250, 350, 450.
-int income_upgrade_price(const Player& p);
-// The tier button: raises the tier when allowed and affordable, warns when money is short.
-bool buy_tier_upgrade(Player& p);
-// The income button: buys an income upgrade when allowed, warns when money is short.
-bool click_income_upgrade(Player& p);
 // The roster may be rerolled only before the first battle while the army grid is empty.
 bool can_reroll(const Player& p);
 // Where the reroll hint stands: right of the "Reroll Units" button, level with it.

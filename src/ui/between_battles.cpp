@@ -8,17 +8,12 @@
 #include "game/commands.h"
 #include "game/game.h"
 #include "game/stages.h"
-#include "players/economy.h"
 #include "ui/battle_screen.h"
 #include "ui/battlefield.h"
 #include "ui/kit.h"
 #include "ui/report.h"
 #include "ui/lineage_screen.h"
-#include "ui/sound.h"
 #include "ui/unit_info.h"
-#include "units/generate.h"
-#include "units/genetics.h"
-#include "units/lineage.h"
 #include "units/inheritance.h"
 
 // Roster cells: 128 units square, one every 138.
@@ -31,8 +26,6 @@ static const float PROGRESS_X = 1920.0f;
 static const int PROGRESS_BOXES = 10;
 // Texts in the middle of these screens end at least this far left of the progress column.
 static const float MIDDLE_MARGIN = 20.0f;
-// Offers shown for an exchange (the first four of the twelve, all tier 1).
-static const int SHOWN_OFFERS = 4;
 // The roster columns: the current roster at x 40; the mutation screen adds the new one at x 768.
 static const float ROSTER_X = 40.0f;
 static const float NEW_ROSTER_X = 768.0f;
@@ -194,105 +187,8 @@ void do_post_battle_stage() {
 
 // --- Shop ------------------------------------------------------------------------------------------
 
-void select_shop_unit(Unit* unit) {
-    game.shop_selected_unit = unit;
-    game.shop_rolled_name = nullptr;
-}
-
 void shop_right_click(Unit* shown) {
     if (shown != nullptr && shown == game.shop_selected_unit) issue_command(make_command(CMD_SHOP_UNSELECT));
-}
-
-void pick_shop_offer(int i) {
-    game.shop_action = SHOP_EXCHANGE;
-    game.shop_choice = i;
-}
-
-void pick_shop_action(ShopAction action) { game.shop_action = action; }
-
-// Writes the names of the unit's spells, ", " between them, or "none".
-static void spell_list(char* out, size_t size, const Unit& unit) {
-    out[0] = '\0';
-    size_t n = 0;
-    for (const Spell& spell : unit.spells) {
-        if (spell.type <= SPELL_NONE || spell.type >= SPELL_COUNT) continue;
-        n += (size_t)snprintf(out + n, n < size ? size - n : 0, "%s%s", n > 0 ? ", " : "", spell_info[spell.type].name);
-        if (n >= size) return;
-    }
-    if (n == 0) snprintf(out, size, "none");
-}
-
-// Applies one purchase to the selected unit and names what it rolled. Every purchase leaves the
-// unit priced by the cost formula: an exchange through prepare_roster, the upgrades here.
-static void apply_shop_action(Player& player, Unit& sel) {
-    char* detail = game.shop_rolled_detail;
-    const size_t size = sizeof game.shop_rolled_detail;
-    switch (game.shop_action) {
-    case SHOP_EXCHANGE:
-        sel = game.shop_offers[game.shop_choice];
-        prepare_roster(player);
-        game.shop_selected_unit = nullptr;
-        game.shop_rolled_name = "exchange for";
-        snprintf(detail, size, "%.127s", sel.name);
-        break;
-    case SHOP_RANDOM_UPGRADE: randomize_characteristic(sel); break;
-    case SHOP_ARMOR_TYPE:
-        randomize_armor_type(sel);
-        game.shop_rolled_name = armor_type_names[sel.armor_type];
-        break;
-    case SHOP_DMG_TYPE:
-        randomize_dmg_type(sel);
-        game.shop_rolled_name = dmg_type_names[sel.dmg_type];
-        break;
-    case SHOP_SPELLS:
-        sel.max_mana = draw_stat(250, 150);
-        generate_spells(sel);
-        game.shop_rolled_name = "spells";
-        spell_list(detail, size, sel);
-        break;
-    case SHOP_RANGE: {
-        float old_range = sel.attack_range;
-        randomize_attack_radius(sel);
-        game.shop_rolled_name = "range";
-        snprintf(detail, size, "%.f -> %.f", (double)old_range, (double)sel.attack_range);
-        break;
-    }
-    default: break;
-    }
-    if (game.shop_action != SHOP_EXCHANGE) sel.cost = unit_cost(sel);
-}
-
-// A purchase needs a selected unit, a known action (an exchange of one of the four shown offers)
-// and a purchase left; a refused one changes nothing and draws no random number. The rolled
-// detail ends with the price change the purchase caused.
-bool shop_buy(Player& player) {
-    Unit* sel = game.shop_selected_unit;
-    int action = game.shop_action;
-    if (sel == nullptr || action <= SHOP_NONE || action > SHOP_RANGE) return false;
-    if (action == SHOP_EXCHANGE && (game.shop_choice < 0 || game.shop_choice >= SHOWN_OFFERS)) return false;
-    if (game.shop_purchases >= game.shop_max_purchases) return false;
-
-    memset(game.shop_rolled_detail, 0, sizeof game.shop_rolled_detail);
-    int old_cost = sel->cost;
-    apply_shop_action(player, *sel);
-    char* detail = game.shop_rolled_detail;
-    size_t n = strlen(detail);
-    snprintf(detail + n, sizeof game.shop_rolled_detail - n, "%s($%d -> $%d)", n > 0 ? " " : "", old_cost,
-             sel->cost);
-    lineage_note_shop(player, sel, action == SHOP_EXCHANGE, game.shop_rolled_name, game.shop_rolled_detail);
-    play_sound(game.sound_upgrade, 1.2f, 0.025f);
-    shop_reroll_units();
-    game.shop_action = SHOP_NONE;
-    game.shop_choice = 0;
-    game.shop_purchases += 1;
-    return true;
-}
-
-bool shop_rolled_line(char* out, size_t size) {
-    out[0] = '\0';
-    if (game.shop_rolled_name == nullptr) return false;
-    snprintf(out, size, "Rolled: %s %s", game.shop_rolled_name, game.shop_rolled_detail);
-    return true;
 }
 
 void click_shop_next() { issue_command(make_command(CMD_SHOP_NEXT)); }
@@ -307,7 +203,7 @@ static void draw_unit_box(Rectangle box, Color fill, Unit& unit) {
 static void draw_shop_offers(float y0) {
     float L = game.line_height;
     draw_text("You can exchange your unit with", 400.0f, y0, (float)game.font_size, LIGHTGRAY);
-    for (int i = 0; i < SHOWN_OFFERS; i++) {
+    for (int i = 0; i < SHOP_SHOWN_OFFERS; i++) {
         Rectangle box = {400.0f + CELL_STEP * (float)i, y0 + L, CELL, CELL};
         bool hovered = CheckCollisionPointRec(game.ui_mouse, box);
         Color fill = game.shop_action == SHOP_EXCHANGE && game.shop_choice == i ? PINK : hovered ? BEIGE : BLACK;
@@ -419,35 +315,6 @@ static const FigureMarks* marks_of(const Unit& unit) {
 }
 
 // --- Crossover -------------------------------------------------------------------------------------
-
-// Clears a mark and counts it off.
-static void clear_mark(bool& mark, int32_t& count) {
-    if (!mark) return;
-    mark = false;
-    count -= 1;
-}
-
-// Clears a set mark, or sets a clear one while fewer than `limit` are set.
-static void toggle_mark(bool& mark, int32_t& count, int limit) {
-    if (mark) {
-        clear_mark(mark, count);
-    } else if (count < limit) {
-        mark = true;
-        count += 1;
-    }
-}
-
-// A banned unit is unbanned first, so one left click turns a ban into a save (within the limit).
-void crossover_left_click(Player& player, Unit& unit, int tier) {
-    clear_mark(unit.banned, player.nbanned);
-    toggle_mark(unit.saved, player.nsaved, 2 * tier);
-}
-
-// The mirror of the left click: a saved unit is unsaved first, then the ban toggles within t bans.
-void crossover_right_click(Player& player, Unit& unit, int tier) {
-    clear_mark(unit.saved, player.nsaved);
-    toggle_mark(unit.banned, player.nbanned, tier);
-}
 
 // The human's roster is bred first, then the computer marks its keepers and is bred.
 void click_crossover() { issue_command(make_command(CMD_CROSSOVER)); }

@@ -1,18 +1,10 @@
 // The screens between battles: result, shop, crossover and mutation.
 #pragma once
 
+#include "game/shop.h"
 #include "game/stages.h"
 #include "players/player.h"
 
-enum ShopAction : int32_t {
-    SHOP_NONE = 0,
-    SHOP_EXCHANGE = 1,
-    SHOP_RANDOM_UPGRADE = 2,
-    SHOP_ARMOR_TYPE = 3,
-    SHOP_DMG_TYPE = 4,
-    SHOP_SPELLS = 5,
-    SHOP_RANGE = 6,
-};
 
 void do_post_battle_stage();
 void do_shop_stage();
@@ -46,30 +38,14 @@ struct ProgressBox {
 // Box i (0 to 9) of the progress column.
 ProgressBox progress_box(int i);
 
-// Left click on a roster unit in the shop: it becomes the unit to improve.
-void select_shop_unit(Unit* unit);
 // Right click on the shop unit under the mouse: the selected unit is let go.
 void shop_right_click(Unit* shown);
-// Click on offer i (0 to 3): the purchase becomes an exchange for it.
-void pick_shop_offer(int i);
-// Click on one of the five upgrade options.
-void pick_shop_action(ShopAction action);
-// "Buy": applies the chosen purchase to the selected unit, rolls new offers and counts the purchase.
-// Refused (false, nothing changes) with no unit selected, no purchase chosen, or all purchases made.
-bool shop_buy(Player& player);
-// The shop's line about the last purchase, "Rolled: <what> <detail> ($old -> $new)"; false (and
-// an empty line) when there is nothing to show.
-bool shop_rolled_line(char* out, size_t size);
 enum { SHOP_LINE_SIZE = 320 };
 // The same line as the shop draws it, broken in two where it would run into the progress column.
 int shop_rolled_lines(char (&lines)[2][SHOP_LINE_SIZE]);
 // "Next!": on to the crossover screen, saved.
 void click_shop_next();
 
-// Left click on a roster unit on the crossover screen: unban it, then toggle its save within 2t saves.
-void crossover_left_click(Player& player, Unit& unit, int tier);
-// Right click: unsave it, then toggle its ban within t bans.
-void crossover_right_click(Player& player, Unit& unit, int tier);
 // "Crossover!": both rosters bred, on to the mutation screen, saved.
 void click_crossover();
 
