@@ -193,6 +193,10 @@ Texture load_texture(const char* path);
 // Refreshes screen_size, ui_scale, scaled_font_size and scaled_line_height from the window.
 void update_ui();
 
+// What is wrong with a TrueType/OpenType file's table directory for a file of `size` bytes (a table
+// reaching past its end, a cut directory), or null when every table lies inside the file.
+const char* font_file_fault(const unsigned char* data, int size);
+
 // Start-up: window, audio, assets, damage matrix, both players and the first battle.
 void init_game();
 
