@@ -6,6 +6,7 @@
 
 #include "../tools/sim/new_game.h"
 #include "game/game.h"
+#include "game/snapshot.h"
 #include "game/stages.h"
 
 namespace bench_world {
@@ -46,11 +47,11 @@ inline void place_army(Player& p, int count, const int* slots, int nslots, Layou
 }
 
 // A copy of the whole game record; pointers stay valid because it goes back to the same place.
-inline Game& snapshot() {
-    static Game copy;
+inline Snapshot& snapshot() {
+    static Snapshot copy;
     return copy;
 }
-inline void save_snapshot() { memcpy((void*)&snapshot(), (const void*)&game, sizeof(Game)); }
-inline void restore_snapshot() { memcpy((void*)&game, (const void*)&snapshot(), sizeof(Game)); }
+inline void save_snapshot() { take_snapshot(snapshot()); }
+inline void restore_snapshot() { ::restore_snapshot(snapshot()); }
 
 } // namespace bench_world

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../tools/assets/generator.h"
+#include "game/game.h"
 #include "raylib.h"
 
 namespace {
@@ -369,6 +370,27 @@ TEST_F(Assets, GeneratorWritesTheSameFilesTwice) {
     }
     std::string rm = std::string("rm -rf '") + ta + "' '" + tb + "'";
     EXPECT_EQ(std::system(rm.c_str()), 0);
+}
+
+// A font file cut short used to crash the font loader at start-up: the table directory is checked
+// against the file's size first.
+TEST(FontCheck, AFontCutAnywhereIsRefusedBeforeTheLoaderReadsIt) {
+    int size = 0;
+    unsigned char* data = LoadFileData((DIR + "/DejaVuSerif.ttf").c_str(), &size);
+    ASSERT_NE(data, nullptr);
+    std::vector<unsigned char> font(data, data + size);
+    UnloadFileData(data);
+    EXPECT_EQ(font_file_fault(font.data(), size), nullptr) << "the whole font is taken";
+    // Cut inside the header, inside the table directory, and at fifteen points through the tables.
+    std::vector<int> cuts = {0, 5, 11, 12, 40, 200};
+    for (int k = 1; k < 16; k++) cuts.push_back(size / 16 * k);
+    for (int cut : cuts) {
+        SCOPED_TRACE(cut);
+        EXPECT_NE(font_file_fault(font.data(), cut), nullptr);
+    }
+    std::vector<unsigned char> junk(4096);
+    for (size_t i = 0; i < junk.size(); i++) junk[i] = (unsigned char)(i * 37 + 11);
+    EXPECT_NE(font_file_fault(junk.data(), (int)junk.size()), nullptr);
 }
 
 } // namespace

@@ -129,7 +129,7 @@ TEST(Behaviour, MeleeAttackCycleTiming) {
     EXPECT_EQ(nblows, 2);
 }
 
-TEST(Behaviour, SwingAtNormalSpeedOnlyAndTheBlowRollsAfterItsSound) {
+TEST(Behaviour, TheSwingDrawsItsPitchAtEverySpeedAndTheBlowRollsAfterItsSound) {
     for (int speed : {1, 2}) {
         reset_battle();
         game.sim_speed = speed;
@@ -137,7 +137,10 @@ TEST(Behaviour, SwingAtNormalSpeedOnlyAndTheBlowRollsAfterItsSound) {
         Unit& enemy = add_unit(game.computer, MELEE, {2070, 800});
         enemy.hp = enemy.max_hp = 1000.0f;
         u.target = &enemy;
-        EXPECT_EQ(count_draws([&] { update_unit(u, DT); }), speed == 1 ? 1 : 0);
+        game.sounds.count = 0;
+        EXPECT_EQ(count_draws([&] { update_unit(u, DT); }), 1);
+        ASSERT_EQ(game.sounds.count, 1);
+        EXPECT_EQ(game.sounds.events[0].sound, SOUND_SWING);
 
         game.now = T0 + 300000001ull;
         game_srand(42);

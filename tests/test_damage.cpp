@@ -288,21 +288,25 @@ TEST(Damage, ExplosionFallsOffToTheRimAndSparesBuildings) {
     EXPECT_EQ(ColorToInt(game.explosions[0].color), ColorToInt(SKYBLUE));
 }
 
-TEST(Damage, AFullExplosionPoolStillHurtsButRecordsAndSoundsNothing) {
+TEST(Damage, AFullExplosionPoolStillHurtsAndDrawsThePitchButRecordsAndSoundsNothing) {
     reset_battle();
     Unit& source = add_unit(game.player, CASTER, {3000, 800});
     Unit& victim = add_unit(game.computer, MELEE, {3100, 800});
     victim.hp = victim.max_hp = 1000.0f;
     game.nexplosions = MAX_EXPLOSIONS;
+    game.sounds.count = 0;
     int draws = count_draws([&] { explode(source, victim.pos, 256.0f, 100.0f, WHITE, Spell{}); });
     EXPECT_EQ(victim.hp, 900.0f);
     EXPECT_EQ(game.nexplosions, MAX_EXPLOSIONS);
-    EXPECT_EQ(draws, 0);
+    EXPECT_EQ(draws, 1) << "the pitch is drawn whatever the pool holds";
+    EXPECT_EQ(game.sounds.count, 0);
 
     game.nexplosions = 0;
     draws = count_draws([&] { explode(source, Vector2{100, 100}, 256.0f, 100.0f, WHITE, Spell{}); });
     EXPECT_EQ(game.nexplosions, 1); // recorded even though it hit nothing
     EXPECT_EQ(draws, 1);
+    ASSERT_EQ(game.sounds.count, 1);
+    EXPECT_EQ(game.sounds.events[0].sound, SOUND_EXPLOSION);
 }
 
 TEST(Damage, ProjectileFliesHomesAndHitsWithARolledDamage) {

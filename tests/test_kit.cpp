@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "battle/damage.h"
 #include "font_metrics.h"
 #include "game/game.h"
 #include "ui/battlefield.h"
@@ -257,7 +258,7 @@ std::vector<SeenExplosion> seen_explosions;
 
 void record_explosion(const Explosion& e, int frame) { seen_explosions.push_back({e.pos.x, frame}); }
 
-TEST_F(BattlefieldTest, ExplosionsRetireAfterFourTenthsOfASecond) {
+TEST_F(BattlefieldTest, ExplosionsAreDrawnForFourTenthsOfASecondAndRetiredByTheBattle) {
     const uint64_t now = 3000000000ull;
     game.now = now;
     // x tells the explosions apart; ages 0, 120 ms, 400 ms, 400 ms + 1 ns, 1 s.
@@ -265,9 +266,10 @@ TEST_F(BattlefieldTest, ExplosionsRetireAfterFourTenthsOfASecond) {
     for (int i = 0; i < 5; i++) game.explosions[i] = Explosion{{(float)i, 0}, now - ages[i], RED};
     game.nexplosions = 5;
 
+    // Drawing passes the three young ones with their frames and changes nothing.
     seen_explosions.clear();
     for_each_explosion(record_explosion);
-    ASSERT_EQ(game.nexplosions, 3);
+    EXPECT_EQ(game.nexplosions, 5);
     ASSERT_EQ(seen_explosions.size(), 3u);
     EXPECT_FLOAT_EQ(seen_explosions[0].x, 0.0f);
     EXPECT_EQ(seen_explosions[0].frame, 0);
@@ -276,12 +278,20 @@ TEST_F(BattlefieldTest, ExplosionsRetireAfterFourTenthsOfASecond) {
     EXPECT_FLOAT_EQ(seen_explosions[2].x, 2.0f);
     EXPECT_EQ(seen_explosions[2].frame, 8);
 
-    // 0.3 s later only the youngest is left; the others are swapped out of the pool.
+    // The battle retires the two old ones, the last moving into each hole.
+    retire_explosions(now);
+    ASSERT_EQ(game.nexplosions, 3);
+    EXPECT_FLOAT_EQ(game.explosions[0].pos.x, 0.0f);
+    EXPECT_FLOAT_EQ(game.explosions[1].pos.x, 1.0f);
+    EXPECT_FLOAT_EQ(game.explosions[2].pos.x, 2.0f);
+
+    // 0.3 s later only the youngest is left.
+    retire_explosions(now + 300000000ull);
+    ASSERT_EQ(game.nexplosions, 1);
+    EXPECT_FLOAT_EQ(game.explosions[0].pos.x, 0.0f);
     game.now = now + 300000000ull;
     seen_explosions.clear();
     for_each_explosion(record_explosion);
-    ASSERT_EQ(game.nexplosions, 1);
-    EXPECT_FLOAT_EQ(game.explosions[0].pos.x, 0.0f);
     ASSERT_EQ(seen_explosions.size(), 1u);
     EXPECT_EQ(seen_explosions[0].frame, 6);
 }
@@ -354,7 +364,7 @@ TEST_F(KitWindowTest, BarsAndExplosionsDrawWhereTheyShould) {
     p.tower->hp = 50;
     p.tower->max_hp = 100;
     game.now = 1000000000ull;
-    game.explosions[0] = Explosion{{50, 100}, game.now - 500000000ull, WHITE};  // too old: retired
+    game.explosions[0] = Explosion{{50, 100}, game.now - 500000000ull, WHITE};  // too old: not drawn
     game.explosions[1] = Explosion{{100, 100}, game.now - 100000000ull, WHITE};
     game.nexplosions = 2;
 
@@ -370,9 +380,8 @@ TEST_F(KitWindowTest, BarsAndExplosionsDrawWhereTheyShould) {
     EXPECT_TRUE(same_color(pixel(image, 130, 164), DARKGREEN));
     EXPECT_TRUE(same_color(pixel(image, 270, 164), BLACK));
     EXPECT_TRUE(same_color(pixel(image, 130, 158), WHITE));
-    // The live explosion leaves its red dot; the old one is gone from the pool and the picture.
-    ASSERT_EQ(game.nexplosions, 1);
-    EXPECT_FLOAT_EQ(game.explosions[0].pos.x, 100.0f);
+    // The live explosion leaves its red dot; the old one (which the next step retires) does not.
+    EXPECT_EQ(game.nexplosions, 2);
     EXPECT_TRUE(same_color(pixel(image, 100, 100), RED));
     EXPECT_TRUE(same_color(pixel(image, 50, 100), WHITE));
 

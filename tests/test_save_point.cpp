@@ -261,3 +261,108 @@ TEST_F(SavePoint, ANewCampaignKeepsTheSavedOneAsPrevious) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SavePoint, ASecondInstanceInTheSameFolderIsRefused) {
+    // Another process holds the folder's lock while this one starts.
+    int ready[2], release[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(release), 0);
+    fflush(nullptr);
+    pid_t other = fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+        char c = lock_save_folder() ? 1 : 0;
+        (void)!write(ready[1], &c, 1);
+        (void)!read(release[0], &c, 1);
+        _exit(0);
+    }
+    char taken = 0;
+    ASSERT_EQ(read(ready[0], &taken, 1), 1);
+    ASSERT_EQ(taken, 1) << "the first instance takes the lock";
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(lock_save_folder());
+    std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find("already running in this folder"), std::string::npos) << errors;
+    char go = 1;
+    ASSERT_EQ(write(release[1], &go, 1), 1);
+    int status = 0;
+    waitpid(other, &status, 0);
+    EXPECT_TRUE(lock_save_folder()) << "free once the other instance has ended";
+    EXPECT_TRUE(lock_save_folder()) << "this process's own second start-up keeps its lock";
+    for (int fd : {ready[0], ready[1], release[0], release[1]}) close(fd);
+}
+
+// The pipes a writer paused in the middle of its write waits on.
+int paused_ready[2], paused_go[2];
+
+// Pauses the first write of this process: tells the other side, then waits for it.
+int pause_before_writing(FileStep step, const char* path) {
+    (void)path;
+    if (step != STEP_WRITE) return 0;
+    file_step_fails = nullptr;
+    char c = 1;
+    (void)!write(paused_ready[1], &c, 1);
+    (void)!read(paused_go[0], &c, 1);
+    return 0;
+}
+
+TEST_F(SavePoint, TwoWritersAtOnceNeverWriteOverEachOthersFile) {
+    // Writer A has opened its temporary file and is paused before writing; writer B writes the same
+    // file whole meanwhile; then A goes on. The file ends up as one writer's whole content.
+    const std::string path = save.dir() + "/shared.bin";
+    std::vector<unsigned char> a_bytes(1000, 'a'), b_bytes(3000, 'b');
+    ASSERT_EQ(pipe(paused_ready), 0);
+    ASSERT_EQ(pipe(paused_go), 0);
+    fflush(nullptr);
+    pid_t writer_a = fork();
+    ASSERT_GE(writer_a, 0);
+    if (writer_a == 0) {
+        file_step_fails = pause_before_writing;
+        _exit(write_file_whole(path.c_str(), a_bytes.data(), a_bytes.size()) ? 0 : 1);
+    }
+    char c = 0;
+    ASSERT_EQ(read(paused_ready[0], &c, 1), 1);
+    EXPECT_TRUE(write_file_whole(path.c_str(), b_bytes.data(), b_bytes.size()));
+    ASSERT_EQ(write(paused_go[1], &c, 1), 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(writer_a, &status, 0), writer_a);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "writer A's file went through";
+    std::vector<unsigned char> now = read_file(path);
+    EXPECT_TRUE(now == a_bytes || now == b_bytes) << "a mix of " << now.size() << " bytes";
+    EXPECT_EQ(now, a_bytes) << "the last writer's file stands";
+    for (int fd : {paused_ready[0], paused_ready[1], paused_go[0], paused_go[1]}) close(fd);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SavePoint, ARefusedSaveIsNamedOnScreenAndKeptAside) {
+    play_to_a();
+    struct Case {
+        const char* name;
+        size_t cut;        // bytes kept of the save, or 0 for the whole save with a bad stage
+        const char* text;  // the line on screen
+    } cases[] = {
+        {"cut short", 1000000, "Saved game is damaged (wrong size) and was not loaded; it is kept as game.save.damaged"},
+        {"a stage out of range", 0, "Saved game is damaged (stage) and was not loaded; it is kept as game.save.damaged"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<unsigned char> bytes = a_save;
+        if (c.cut) bytes.resize(c.cut);
+        else bytes[8196] = 77;
+        write_file(save.path(), bytes.data(), bytes.size());
+        std::string errors = start_again();
+        EXPECT_FALSE(loaded);
+        EXPECT_TRUE(save_notice().shown && save_notice().warning);
+        EXPECT_STREQ(save_notice().text, c.text);
+        EXPECT_EQ(read_file(save.path() + ".damaged"), bytes) << "kept whole";
+        EXPECT_TRUE(read_file(save.path()).empty()) << "the title no longer offers it";
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    }
+}
+
+}  // namespace

@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <string>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "game/game.h"
@@ -119,7 +121,7 @@ TEST_F(SettingsFileTest, RoundTripOfBothLanguages) {
         game.story_language = language;
         ASSERT_TRUE(save_settings());
         EXPECT_EQ(read_file(), language == STORY_ENGLISH ? "story=en\n" : "story=ru\n");
-        EXPECT_NE(access((cfg + ".tmp").c_str(), F_OK), 0) << "the temporary file was left behind";
+        EXPECT_NE(access(game_start::temp_name(cfg).c_str(), F_OK), 0) << "the temporary file was left behind";
         game.story_language = language == STORY_ENGLISH ? STORY_RUSSIAN : STORY_ENGLISH;
         load_settings();
         EXPECT_EQ(game.story_language, language);
@@ -138,6 +140,7 @@ TEST_F(SettingsFileTest, MissingOrDamagedFileKeepsTheDefault) {
         {"junk", true, std::string("\x7f" "ELF\x02\x01\x01\x00story", 13), STORY_RUSSIAN},
         {"a save image by mistake", true, std::string(3000, '\0'), STORY_RUSSIAN},
         {"cut off inside the value", true, "story=e", STORY_RUSSIAN},
+        {"byte-order mark before the setting", true, "\xEF\xBB\xBFstory=en\n", STORY_ENGLISH},
         {"good line after damage", true, std::string("\x01\x02\n##\nstory=en\n", 15), STORY_ENGLISH},
         // Only the first 4 KiB count, and of them only whole lines.
         {"setting past the size limit", true, std::string(SETTINGS_MAX_BYTES, '#') + "\nstory=en\n", STORY_RUSSIAN},
@@ -155,6 +158,31 @@ TEST_F(SettingsFileTest, MissingOrDamagedFileKeepsTheDefault) {
         load_settings();
         EXPECT_EQ(game.story_language, c.language);
     }
+}
+
+TEST_F(SettingsFileTest, AFifoInPlaceOfTheFileDoesNotHoldUpTheStart) {
+    ASSERT_EQ(mkfifo(cfg.c_str(), 0600), 0);
+    fflush(nullptr);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        game.story_language = STORY_RUSSIAN;
+        load_settings(); // opening a FIFO for reading waits for a writer that never comes
+        _exit(game.story_language == STORY_RUSSIAN ? 0 : 1);
+    }
+    int status = 0;
+    pid_t done = 0;
+    for (int i = 0; i < 100 && done == 0; i++) {
+        done = waitpid(child, &status, WNOHANG);
+        if (done == 0) usleep(50000);
+    }
+    if (done == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    EXPECT_EQ(done, child) << "load_settings returned within 5 seconds";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the default stands";
+    remove(cfg.c_str());
 }
 
 TEST_F(SettingsFileTest, UnwritableFolderKeepsTheOldFileAndTheGameGoesOn) {

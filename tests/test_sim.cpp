@@ -19,38 +19,12 @@
 #include "game/stages.h"
 #include "../tools/sim/new_game.h"
 #include "game_start.h"
+#include "quiet_stdout.h"
 #include "sim_hash.h"
-#include "ui/battlefield.h"
 
 namespace {
 
-// Sends the game's own log lines (waves, the computer's purchases) to /dev/null while alive.
-class QuietStdout {
-public:
-    // Points the standard output at /dev/null, keeping the original.
-    QuietStdout() {
-        fflush(stdout);
-        saved_ = dup(STDOUT_FILENO);
-        int null_fd = open("/dev/null", O_WRONLY);
-        dup2(null_fd, STDOUT_FILENO);
-        close(null_fd);
-    }
-    // Puts the original standard output back.
-    ~QuietStdout() {
-        fflush(stdout);
-        dup2(saved_, STDOUT_FILENO);
-        close(saved_);
-    }
-
-private:
-    int saved_;
-};
-
-// The battle screen's walk over the explosions (which retires the old ones), drawing nothing.
-void no_drawing(const Explosion&, int) {}
-
-// A battle played as the battle stage plays it at speed 1 (one step per frame, explosions
-// retired after each frame), with the state hash after every step that spawned a wave and at the end.
+// A battle played step by step, with the state hash after every step that spawned a wave and at the end.
 struct HashedBattle {
     std::vector<uint64_t> hashes;
     int steps = 0;
@@ -79,7 +53,6 @@ HashedBattle play_hashed_battle() {
                 for (const Effect& e : p->units[i].effects) b.effect_types |= 1u << e.spell.type;
             }
         }
-        for_each_explosion(no_drawing);
     }
     b.hashes.push_back(sim_hash::battle_state());
     b.result = game.battles > 0 ? game.battle_results[game.battles - 1] : 0;

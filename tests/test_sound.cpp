@@ -1,6 +1,7 @@
-// The sound player keeps the game's random sequence independent of the sound card and the assets,
-// and keeps to its limits on a real (silent) audio device: seven copies of one sound, eighteen in
-// all, the first free slot reused, and no number drawn when nothing starts.
+// Sounds are events: queueing one draws its pitch, always, so the game's random sequence does not
+// depend on the sound card, the assets or the mixer; playback draws nothing and keeps to its limits
+// on a real (silent) audio device: seven copies of one sound, eighteen in all, the first free slot
+// reused, the swing only at speed 1.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -14,19 +15,34 @@
 #include "ui/sound.h"
 #include "units/random.h"
 
-TEST(Sound, EveryStartedSoundDrawsOneNumberEvenWithoutDevice) {
+TEST(Sound, EveryQueuedSoundDrawsItsPitchAndPlaybackDrawsNothing) {
     reset_game();
-    Sound missing{}; // what LoadSound gives for a missing file
-    game_srand(77);
-    play_sound(missing, 1.0f, 0.025f);
-    play_sound(missing, 1.0f, 0.025f);
-    int after_two = game_rand();
-
-    game_srand(77);
-    game_rand();
-    game_rand();
-    EXPECT_EQ(after_two, game_rand());
+    EXPECT_EQ(battle_fixture::count_draws([] {
+                  queue_sound(SOUND_HIT, 0.5f, 0.025f);
+                  queue_sound(SOUND_DEATH, 1.0f, 0.1f);
+              }),
+              2);
+    ASSERT_EQ(game.sounds.count, 2);
+    EXPECT_EQ(game.sounds.events[0].sound, SOUND_HIT);
+    EXPECT_EQ(game.sounds.events[0].volume, 0.5f);
+    EXPECT_EQ(game.sounds.events[1].sound, SOUND_DEATH);
+    for (const SoundEvent& e : {game.sounds.events[0], game.sounds.events[1]}) {
+        float spread = e.sound == SOUND_HIT ? 0.025f : 0.1f;
+        EXPECT_GE(e.pitch, 1.0f - spread);
+        EXPECT_LE(e.pitch, 1.0f + spread);
+    }
+    // No device and no loaded sounds: nothing plays, no number is drawn, the queue empties.
+    EXPECT_EQ(battle_fixture::count_draws([] { play_queued_sounds(); }), 0);
+    EXPECT_EQ(game.sounds.count, 0);
     for (const Sound& alias : game.sound_aliases) EXPECT_EQ(alias.stream.buffer, nullptr);
+}
+
+TEST(Sound, AFullQueueDropsTheEventButNotTheDraw) {
+    reset_game();
+    for (int i = 0; i < MAX_SOUND_EVENTS; i++) queue_sound(SOUND_SHOT, 1.0f, 0.025f);
+    EXPECT_EQ(battle_fixture::count_draws([] { queue_sound(SOUND_PEW, 1.0f, 0.025f); }), 1);
+    EXPECT_EQ(game.sounds.count, MAX_SOUND_EVENTS);
+    EXPECT_EQ(game.sounds.events[MAX_SOUND_EVENTS - 1].sound, SOUND_SHOT);
 }
 
 TEST(Sound, NotEnoughMoneyWarnsAndDrawsForTheChoiceAndThePitch) {
@@ -104,7 +120,7 @@ protected:
         return s;
     }
 
-    // Stops and releases the aliases that play_sound made, leaving the slots empty.
+    // Stops and releases the aliases that start_sound made, leaving the slots empty.
     static void release_aliases() {
         for (Sound& alias : game.sound_aliases) {
             if (alias.stream.buffer != nullptr) UnloadSoundAlias(alias);
@@ -135,16 +151,18 @@ protected:
         return n;
     }
 
-    // Numbers drawn from the shared sequence by one play_sound call.
-    static int draws_of_play(const Sound& s) {
-        return battle_fixture::count_draws([&] { play_sound(s, 1.0f, 0.025f); });
+    // Starts one copy of `s`; true when it started. Playback never draws from the shared sequence.
+    static bool play(const Sound& s) {
+        bool started = false;
+        EXPECT_EQ(battle_fixture::count_draws([&] { started = start_sound(s, 1.0f, 1.0f); }), 0);
+        return started;
     }
 
-    // Starts `n` copies of `s`, each through the next slot and with one number drawn.
+    // Starts `n` copies of `s`, each through the next slot.
     static void start_copies(const Sound& s, int n) {
         for (int k = 0; k < n; k++) {
             int before = playing_slots();
-            ASSERT_EQ(draws_of_play(s), 1);
+            ASSERT_TRUE(play(s));
             ASSERT_EQ(playing_slots(), before + 1);
         }
     }
@@ -165,12 +183,12 @@ TEST_F(SilentDevice, AtMostSevenCopiesOfOneSoundPlayAtOnce) {
     start_copies(a, 7);
     for (int i = 0; i < 7; i++) EXPECT_TRUE(holds(i, a)) << "slot " << i;
 
-    // An eighth copy starts nothing and draws no number; the seven were playing all along, as they
-    // still play now. Another sound still starts, in the next slot.
-    EXPECT_EQ(draws_of_play(a), 0);
+    // An eighth copy starts nothing; the seven were playing all along, as they still play now.
+    // Another sound still starts, in the next slot.
+    EXPECT_FALSE(play(a));
     ASSERT_EQ(playing_copies(a), 7) << "the device ran a one-minute sound out during the test";
     EXPECT_EQ(playing_slots(), 7);
-    EXPECT_EQ(draws_of_play(b), 1);
+    EXPECT_TRUE(play(b));
     EXPECT_TRUE(playing(7) && holds(7, b));
 }
 
@@ -179,7 +197,7 @@ TEST_F(SilentDevice, AtMostEighteenSoundsPlayInAll) {
     start_copies(sounds_[1], 7);
     start_copies(sounds_[2], 4);
     const Sound& d = sounds_[3];
-    EXPECT_EQ(draws_of_play(d), 0);
+    EXPECT_FALSE(play(d));
     ASSERT_EQ(playing_slots(), MAX_SOUND_ALIASES) << "the device ran a one-minute sound out during the test";
     for (int i = 0; i < MAX_SOUND_ALIASES; i++) EXPECT_FALSE(holds(i, d)) << "slot " << i;
 }
@@ -192,10 +210,36 @@ TEST_F(SilentDevice, TheFirstFreedSlotIsReusedFirst) {
     StopSound(game.sound_aliases[4]);
     const Sound& d = sounds_[3];
 
-    EXPECT_EQ(draws_of_play(d), 1);
+    EXPECT_TRUE(play(d));
     EXPECT_TRUE(playing(4) && holds(4, d));
     EXPECT_FALSE(playing(11));
-    EXPECT_EQ(draws_of_play(d), 1);
+    EXPECT_TRUE(play(d));
     EXPECT_TRUE(playing(11) && holds(11, d));
     ASSERT_EQ(playing_slots(), MAX_SOUND_ALIASES) << "the device ran a one-minute sound out during the test";
+}
+
+// The queue is played in order through the slots; the swing only at speed 1, the other sounds at
+// every speed.
+TEST_F(SilentDevice, TheQueueIsPlayedInOrderAndTheSwingOnlyAtSpeedOne) {
+    for (int speed : {1, 2, 8}) {
+        SCOPED_TRACE(speed);
+        release_aliases();
+        game.sound_swing = sounds_[0];
+        game.sound_hit = sounds_[1];
+        game.sim_speed = speed;
+        queue_sound(SOUND_SWING, 1.0f, 0.025f);
+        queue_sound(SOUND_HIT, 1.0f, 0.025f);
+        play_queued_sounds();
+        EXPECT_EQ(game.sounds.count, 0);
+        if (speed == 1) {
+            EXPECT_TRUE(playing(0) && holds(0, sounds_[0]));
+            EXPECT_TRUE(playing(1) && holds(1, sounds_[1]));
+        } else {
+            EXPECT_TRUE(playing(0) && holds(0, sounds_[1])) << "the hit takes the first slot";
+            EXPECT_EQ(playing_slots(), 1);
+        }
+    }
+    game.sound_swing = Sound{};
+    game.sound_hit = Sound{};
+    game.sim_speed = 1;
 }

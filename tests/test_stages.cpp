@@ -332,15 +332,15 @@ TEST_F(StageFlow, AFallenBaseEndsTheBattleAtTheNextCheckAndBothFallenIsADefeat) 
     }
 }
 
-TEST_F(StageFlow, ABaseThatFallsMidFrameIsCountedOnlyAtTheNextFrame) {
+TEST_F(StageFlow, ABaseThatFallsMidFrameEndsTheBattleAtThatStep) {
     game.sim_speed = 4;
-    game.computer.units[0].hp = 0; // as if it fell during the previous step
+    game.computer.units[0].hp = 1; // falls in the frame's first step
+    game.computer.units[0].hp_regen = -120.0f;
     run_battle_frame();
-    EXPECT_EQ(game.ticks, 4u) << "the frame's remaining steps still run";
-    EXPECT_EQ(game.stage, STAGE_BATTLE);
-    EXPECT_TRUE(end_battle_if_decided());
-    EXPECT_EQ(game.battle_results[0], 1);
+    EXPECT_EQ(game.ticks, 1u) << "no step runs after the base fell";
     EXPECT_EQ(game.stage, STAGE_POST_BATTLE);
+    EXPECT_EQ(game.battles, 1);
+    EXPECT_EQ(game.battle_results[0], 1);
 }
 
 TEST_F(StageFlow, RecordBattleCountsVictoriesAndDefeats) {

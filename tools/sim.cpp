@@ -25,7 +25,6 @@
 #include "sim/chart.h"
 #include "sim/new_game.h"
 #include "sim/record.h"
-#include "ui/battlefield.h"
 #include "game/shop.h"
 #include "units/lineage.h"
 
@@ -48,9 +47,8 @@ const char* const USAGE =
     "  --max-steps N    step cap per battle (default 216000, one hour of game time); a battle still\n"
     "                   undecided then is reported as a stalemate and recorded as a defeat so that\n"
     "                   the cycle can go on\n"
-    "  --speed N        simulation steps per frame, 1, 2, 4 or 8 (default 1); the game plays some\n"
-    "                   sounds only at speed 1 and retires explosions once per frame, so the speed\n"
-    "                   changes the battles as it does in the game\n"
+    "  --speed N        simulation steps per frame, 1, 2, 4 or 8 (default 1); as in the game, the\n"
+    "                   speed changes only how many steps a frame runs, never the battle\n"
     "  --shop RULE      the human's shop visits: 'skip' leaves at once (default); 'upgrade' buys\n"
     "                   the five \"Upgrade 1 random characteristic\" purchases for the roster units\n"
     "                   from the last slot backwards\n"
@@ -261,9 +259,6 @@ void start_game(const Options& o) {
     set_stage(STAGE_BATTLE);
 }
 
-// The battle screen's drawing of explosions, which is also what retires them, without drawing.
-void draw_nothing(const Explosion&, int) {}
-
 // Occupied cells of a side's army grid.
 int army_cells(const Player& p) {
     int n = 0;
@@ -279,9 +274,9 @@ void add_note_text(BattleRecord& r, const std::string& text) {
     r.notes += text;
 }
 
-// Plays the prepared battle frame by frame as the battle stage does (the result is taken at the
-// start of a frame, then `speed` steps, then the explosions are retired) until a base falls or the
-// step cap is reached, and gathers what the record reports.
+// Plays the prepared battle step by step, with the fallen-base test between steps as the battle
+// stage has it (the speed only groups the steps into frames, so it changes nothing here), until a
+// base falls or the step cap is reached, and gathers what the record reports.
 BattleRecord play_battle(const Options& o, int index) {
     BattleRecord r{};
     r.index = index;
@@ -300,33 +295,30 @@ BattleRecord play_battle(const Options& o, int index) {
             set_stage(STAGE_POST_BATTLE);
             break;
         }
-        for (int k = 0; k < o.speed; k++) {
-            int round_before = game.round;
-            int units_before[2] = {game.player.nunits, game.computer.nunits};
-            game.step_dt = 1.0f / 60.0f;
-            simulation_step();
-            r.steps++;
-            // A wave spawns after the dead have left, so the pool then holds only the living.
-            if (game.round != round_before) {
-                for (int s = 0; s < 2; s++) {
-                    int cut = units_before[s] + army_cells(*sides[s]) - MAX_UNITS;
-                    if (cut > 0) r.units_cut[s] += cut;
-                }
-            }
+        int round_before = game.round;
+        int units_before[2] = {game.player.nunits, game.computer.nunits};
+        game.step_dt = 1.0f / 60.0f;
+        simulation_step();
+        r.steps++;
+        // A wave spawns after the dead have left, so the pool then holds only the living.
+        if (game.round != round_before) {
             for (int s = 0; s < 2; s++) {
-                const Player& p = *sides[s];
-                if (p.nunits > r.peak_units[s]) r.peak_units[s] = p.nunits;
-                if (p.nprojectiles > r.peak_projectiles[s]) r.peak_projectiles[s] = p.nprojectiles;
-                units_full[s] = units_full[s] || p.nunits >= MAX_UNITS;
-                shots_full = shots_full || p.nprojectiles >= MAX_PROJECTILES;
+                int cut = units_before[s] + army_cells(*sides[s]) - MAX_UNITS;
+                if (cut > 0) r.units_cut[s] += cut;
             }
-            for (int e = 0; e < game.nexplosions; e++) r.explosions += game.explosions[e].start_time == game.now;
-            if (game.nexplosions > r.peak_explosions) r.peak_explosions = game.nexplosions;
-            if (game.nnotes > r.peak_notes) r.peak_notes = game.nnotes;
-            explosions_full = explosions_full || game.nexplosions >= MAX_EXPLOSIONS;
-            notes_full = notes_full || game.nnotes >= MAX_NOTES;
         }
-        for_each_explosion(draw_nothing);
+        for (int s = 0; s < 2; s++) {
+            const Player& p = *sides[s];
+            if (p.nunits > r.peak_units[s]) r.peak_units[s] = p.nunits;
+            if (p.nprojectiles > r.peak_projectiles[s]) r.peak_projectiles[s] = p.nprojectiles;
+            units_full[s] = units_full[s] || p.nunits >= MAX_UNITS;
+            shots_full = shots_full || p.nprojectiles >= MAX_PROJECTILES;
+        }
+        for (int e = 0; e < game.nexplosions; e++) r.explosions += game.explosions[e].start_time == game.now;
+        if (game.nexplosions > r.peak_explosions) r.peak_explosions = game.nexplosions;
+        if (game.nnotes > r.peak_notes) r.peak_notes = game.nnotes;
+        explosions_full = explosions_full || game.nexplosions >= MAX_EXPLOSIONS;
+        notes_full = notes_full || game.nnotes >= MAX_NOTES;
     }
     r.waves = game.round;
     r.seconds = (double)game.now / 1e9;

@@ -12,10 +12,11 @@
 
 #include "battle/damage.h"
 #include "battle/ledger.h"
+#include "battle/sounds.h"
 #include "battle/spells.h"
+#include "battle/state.h"
 #include "game/game.h"
 #include "raymath.h"
-#include "ui/sound.h"
 #include "units/random.h"
 
 // Damage-over-time effects tick four times a second.
@@ -51,7 +52,7 @@ static void attack(Unit& unit, Player& own, Unit& target) {
 
     if ((uint64_t)(unit.attack_interval_ms * k * 1000000.0f) < e) {
         unit.last_attack_time = now;
-        if (!ranged && game.sim_speed == 1) play_sound(game.sound_swing, 1.0f, 0.025f);
+        if (!ranged) queue_sound(SOUND_SWING, 1.0f, 0.025f);
         return;
     }
     if (unit.last_hit_time > unit.last_attack_time) return;
@@ -61,10 +62,10 @@ static void attack(Unit& unit, Player& own, Unit& target) {
     ledger_attack(unit);
     if (ranged) {
         if (add_projectile(own, unit, Range{unit.dmg_min, unit.dmg_max}, WHITE))
-            play_sound(is_caster(unit) ? game.sound_pew : game.sound_shot, 1.0f, 0.025f);
+            queue_sound(is_caster(unit) ? SOUND_PEW : SOUND_SHOT, 1.0f, 0.025f);
         return;
     }
-    play_sound(game.sound_hit, 1.0f, 0.025f);
+    queue_sound(SOUND_HIT, 1.0f, 0.025f);
     int r = game_rand();
     double amount = (double)unit.dmg_min + ((double)unit.dmg_max - (double)unit.dmg_min) * r / 32767.0;
     apply_damage(target, (float)amount, (DmgType)unit.dmg_type, unit, nullptr);
@@ -72,10 +73,10 @@ static void attack(Unit& unit, Player& own, Unit& target) {
 
 // Copies of both sides' positions, made on first use in a step. Units only move in move_units and
 // spread_units, which bump the epoch; while it and the clock stand, a copy stays right, apart from
-// deaths, which are caught by unit_deaths.
-static UnitPositions position_copies[2];
-static uint32_t positions_epoch = 1;
-static int next_copy;
+// deaths, which are caught by battle_state.unit_deaths. They live in the battle state, so a snapshot carries them.
+static UnitPositions (&position_copies)[2] = battle_state.position_copies;
+static uint32_t& positions_epoch = battle_state.positions_epoch;
+static int32_t& next_copy = battle_state.next_copy;
 
 // Makes every kept copy stale.
 void forget_unit_positions() { positions_epoch++; }
@@ -86,7 +87,7 @@ static void copy_positions(UnitPositions& to, const Player& player) {
     to.n = player.nunits;
     to.epoch = positions_epoch;
     to.now = game.now;
-    to.deaths = unit_deaths;
+    to.deaths = battle_state.unit_deaths;
     for (int i = 0; i < player.nunits; i++) {
         const Unit& u = player.units[i];
         to.x[i] = u.pos.x;
@@ -100,8 +101,8 @@ static void copy_positions(UnitPositions& to, const Player& player) {
 const UnitPositions& unit_positions(const Player& player) {
     for (UnitPositions& p : position_copies) {
         if (p.player != &player || p.epoch != positions_epoch || p.now != game.now || p.n != player.nunits) continue;
-        if (p.deaths != unit_deaths) {
-            p.deaths = unit_deaths;
+        if (p.deaths != battle_state.unit_deaths) {
+            p.deaths = battle_state.unit_deaths;
             for (int i = 0; i < p.n; i++) p.dead[i] = player.units[i].hp <= 0.0f ? -1 : 0;
         }
         return p;
@@ -296,7 +297,7 @@ void update_unit(Unit& unit, float dt) {
     float hp = unit.hp + unit.hp_regen * dt;
     unit.hp = hp < unit.max_hp ? hp : unit.max_hp;
     if (unit.hp != hp_before) ledger_regeneration(unit, hp_before);
-    if (unit.hp <= 0.0f) unit_deaths++; // a negative regeneration can kill
+    if (unit.hp <= 0.0f) battle_state.unit_deaths++; // a negative regeneration can kill
     float mana = unit.mana + unit.mana_regen * dt;
     unit.mana = mana < unit.max_mana ? mana : unit.max_mana;
 

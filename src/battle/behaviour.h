@@ -22,7 +22,7 @@ struct UnitPositions {
     int n;
     uint32_t epoch;                           // of the positions when copied
     uint64_t now;                             // game clock when copied
-    uint32_t deaths;                          // unit_deaths when `dead` was filled
+    uint32_t deaths;                          // battle_state.unit_deaths when `dead` was filled
     alignas(64) float x[POOL_LANES];          // room for the spare lanes of a last group of 16
     alignas(64) float y[POOL_LANES];
     alignas(64) float radius[POOL_LANES];

@@ -5,13 +5,12 @@
 #include <cstdio>
 
 #include "battle/ledger.h"
+#include "battle/notes.h"
+#include "battle/sounds.h"
+#include "battle/state.h"
 #include "game/game.h"
 #include "raymath.h"
-#include "ui/kit.h"
-#include "ui/sound.h"
 #include "units/random.h"
-
-uint32_t unit_deaths;
 
 // Active while the effect's spell duration, measured from its start, has not run out.
 static inline bool effect_active(const Effect& e, uint64_t now) {
@@ -121,9 +120,9 @@ void apply_damage(Unit& target, float amount, DmgType type, Unit& source, Effect
     if (target.hp <= 0.0f) target.hp = 0.0f;
     ledger_damage(target, source, via, type, hp_before, shielded, d - t);
     if (target.hp > 0.0f || !was_alive) return;
-    unit_deaths++;
+    battle_state.unit_deaths++;
     if (target.owner) target.owner->losses += 1;
-    play_sound(game.sound_death, 1.0f, 0.025f);
+    queue_sound(SOUND_DEATH, 1.0f, 0.025f);
     if (!source.owner) {
         fprintf(stderr, "TODO: fix freaking cleanup\n");
         return;
@@ -150,9 +149,26 @@ void explode(Unit& source, Vector2 centre, float radius, float damage, Color col
             }
         }
     }
+    // The blast is recorded (and heard) while the pool has room; its pitch is drawn either way.
     if (game.nexplosions < MAX_EXPLOSIONS) {
-        play_sound(game.sound_explosion, 1.0f, 0.025f);
+        queue_sound(SOUND_EXPLOSION, 1.0f, 0.025f);
         game.explosions[game.nexplosions++] = Explosion{centre, game.now, color};
+    } else {
+        draw_sound_pitch(0.025f);
+    }
+}
+
+// Swap-removes the explosions older than EXPLOSION_NS: the battle retires them itself, at every
+// step, so the pool (and whether a blast is recorded) is the same at every speed and frame rate.
+void retire_explosions(uint64_t now) {
+    int i = 0;
+    while (i < game.nexplosions) {
+        if (now - game.explosions[i].start_time > EXPLOSION_NS) {
+            game.nexplosions--;
+            game.explosions[i] = game.explosions[game.nexplosions];
+            continue;
+        }
+        i++;
     }
 }
 

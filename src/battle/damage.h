@@ -13,12 +13,11 @@ Effect* add_spell_effect(Unit& unit, Spell& spell);
 void apply_damage(Unit& target, float amount, DmgType type, Unit& source, Effect* via);
 // Damages every live enemy army unit of `source` within `radius` of `centre` and records an explosion.
 void explode(Unit& source, Vector2 centre, float radius, float damage, Color color, Spell spell);
+// Swap-removes the explosions older than EXPLOSION_NS at game clock `now`.
+void retire_explosions(uint64_t now);
 // Advances or resolves every projectile of the player (second half of move_units).
 void update_projectiles(Player& player, float dt);
 // True while the unit carries an active effect of the given type.
 bool has_effect(const Unit& unit, SpellType type);
 // The lowest slot holding an active effect of the given type, or null.
 Effect* find_effect(Unit& unit, SpellType type);
-// How many times a unit's hp has fallen to 0 or below; a cached list of who is alive stays right
-// while this is unchanged.
-extern uint32_t unit_deaths;

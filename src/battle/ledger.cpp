@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "game/game.h"
+#include "battle/state.h"
 #include "players/player.h"
 
 // The ledger starts switched on and empty.
@@ -17,27 +18,10 @@ static Ledger switched_on() {
 Ledger ledger = switched_on();
 
 // --- Who is who -------------------------------------------------------------------------------------
-// A unit in a side's pool is known by a serial number given when it enters the field, which
-// follows it when the clean-up moves it to another slot; a serial's bit says whether that unit is
-// still alive. An effect placed on a unit remembers the side, row and serial of its caster, so
-// that a tick can be booked to the caster's row while the caster lives and to "spells" after.
+// The book (serials, live bits, caster marks) lives in the battle state, so a snapshot carries it.
 
-// Serials per side and battle; a unit spawned beyond this many has serial 0 and counts as alive.
-static const uint32_t MAX_SERIALS = 1u << 16;
-
-// The caster behind one effect slot; side -1 when unknown.
-struct CasterMark {
-    int8_t side;
-    int8_t row;
-    uint8_t pad0[2];
-    uint32_t serial;
-};
-static_assert(sizeof(CasterMark) == 8, "CasterMark size");
-
-static uint32_t serial_of[LEDGER_SIDES][MAX_UNITS];
-static uint32_t next_serial[LEDGER_SIDES];
-static uint8_t alive_bits[LEDGER_SIDES][MAX_SERIALS / 8];
-static CasterMark casters[LEDGER_SIDES][MAX_UNITS][MAX_EFFECTS];
+static LedgerBook& book = battle_state.ledger_book;
+static const uint32_t MAX_SERIALS = LEDGER_MAX_SERIALS;
 
 static const CasterMark NO_CASTER = {-1, -1, {0, 0}, 0};
 
@@ -52,31 +36,31 @@ static int pool_index(int s, const void* unit) {
 
 static bool serial_alive(int s, uint32_t serial) {
     if (serial == 0 || serial >= MAX_SERIALS) return true;
-    return (alive_bits[s][serial >> 3] >> (serial & 7)) & 1;
+    return (book.alive_bits[s][serial >> 3] >> (serial & 7)) & 1;
 }
 
 static void set_alive(int s, uint32_t serial, bool alive) {
     if (serial == 0 || serial >= MAX_SERIALS) return;
     uint8_t bit = (uint8_t)(1u << (serial & 7));
     if (alive) {
-        alive_bits[s][serial >> 3] |= bit;
+        book.alive_bits[s][serial >> 3] |= bit;
     } else {
-        alive_bits[s][serial >> 3] &= (uint8_t)~bit;
+        book.alive_bits[s][serial >> 3] &= (uint8_t)~bit;
     }
 }
 
 // Gives the unit at pool slot i of side s the next serial, alive.
 static void enter_field(int s, int i) {
-    uint32_t serial = ++next_serial[s];
+    uint32_t serial = ++book.next_serial[s];
     if (serial >= MAX_SERIALS) serial = 0;
-    serial_of[s][i] = serial;
+    book.serial_of[s][i] = serial;
     set_alive(s, serial, true);
-    for (CasterMark& m : casters[s][i]) m = NO_CASTER;
+    for (CasterMark& m : book.casters[s][i]) m = NO_CASTER;
 }
 
 // The unit at pool slot i of side s has died.
 static void leave_field(int s, int i) {
-    if (i >= 0) set_alive(s, serial_of[s][i], false);
+    if (i >= 0) set_alive(s, book.serial_of[s][i], false);
 }
 
 // --- Readers ----------------------------------------------------------------------------------------
@@ -128,9 +112,9 @@ void ledger_reset() {
     ledger.sample_every_ns = 1000000000ull;
     ledger.next_sample_ns = 0;
     ledger.wave_every = 1;
-    memset(serial_of, 0, sizeof serial_of);
-    memset(alive_bits, 0, sizeof alive_bits);
-    memset(next_serial, 0, sizeof next_serial);
+    memset(book.serial_of, 0, sizeof book.serial_of);
+    memset(book.alive_bits, 0, sizeof book.alive_bits);
+    memset(book.next_serial, 0, sizeof book.next_serial);
     for (int s = 0; s < LEDGER_SIDES; s++) {
         const Player& p = s == 0 ? game.player : game.computer;
         for (int i = 0; i < 2; i++) {
@@ -156,9 +140,9 @@ void ledger_unit_moved(const Player& side, int from, int to) {
     if (!ledger.enabled || from == to) return;
     int s = ledger_side(&side);
     if (s < 0 || from < 0 || to < 0 || from >= MAX_UNITS || to >= MAX_UNITS) return;
-    serial_of[s][to] = serial_of[s][from];
-    serial_of[s][from] = 0;
-    memcpy(casters[s][to], casters[s][from], sizeof casters[s][to]);
+    book.serial_of[s][to] = book.serial_of[s][from];
+    book.serial_of[s][from] = 0;
+    memcpy(book.casters[s][to], book.casters[s][from], sizeof book.casters[s][to]);
 }
 
 // Books hp a unit lost to its own side's doing, from hp_before to its hp now and never more than
@@ -199,7 +183,7 @@ void ledger_damage(const Unit& target, const Unit& source, const Effect* via, Dm
             if (i < 0) continue;
             const Player& bearer_side = s == 0 ? game.player : game.computer;
             int slot = (int)(via - bearer_side.units[i].effects);
-            const CasterMark& m = slot >= 0 && slot < MAX_EFFECTS ? casters[s][i][slot] : NO_CASTER;
+            const CasterMark& m = slot >= 0 && slot < MAX_EFFECTS ? book.casters[s][i][slot] : NO_CASTER;
             if (m.side >= 0) {
                 cs = m.side;
                 cr = serial_alive(m.side, m.serial) ? (int)m.row : (int)LEDGER_SPELLS;
@@ -250,9 +234,9 @@ void ledger_effect(const Unit& bearer, const Effect* effect, const Unit& caster)
         int ci = pool_index(cs, &caster);
         m.side = (int8_t)cs;
         m.row = (int8_t)ledger_row(caster);
-        m.serial = ci >= 0 ? serial_of[cs][ci] : 0;
+        m.serial = ci >= 0 ? book.serial_of[cs][ci] : 0;
     }
-    casters[s][i][slot] = m;
+    book.casters[s][i][slot] = m;
 }
 
 // Books a change of the unit's hp that no enemy blow made: a gain to its side's hp gained, a loss

@@ -7,9 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "players/player.h"
 #include "units/unit.h"
-
-struct Player;
 
 // Rows of one side: its twelve roster slots, its two buildings, and three rows for hp lost that no
 // single unit caused: "spells" (an effect whose caster has died), "explosions" (a blast whose
@@ -63,6 +62,32 @@ struct LedgerSample {
     int32_t units[LEDGER_SIDES];  // live army units on the field
     int32_t money[LEDGER_SIDES];
     float army_hp[LEDGER_SIDES];  // total hp of the live army units
+};
+
+// The ledger's bookkeeping of who is who: a unit in a side's pool is known by a serial number given
+// when it enters the field, which follows it when the clean-up moves it to another slot; a serial's
+// bit says whether that unit is still alive. An effect placed on a unit remembers the side, row and
+// serial of its caster, so that a tick can be booked to the caster's row while the caster lives
+// and to "spells" after.
+
+// Serials per side and battle; a unit spawned beyond this many has serial 0 and counts as alive.
+enum : uint32_t { LEDGER_MAX_SERIALS = 1u << 16 };
+
+// The caster behind one effect slot; side -1 when unknown.
+struct CasterMark {
+    int8_t side;
+    int8_t row;
+    uint8_t pad0[2];
+    uint32_t serial;
+};
+static_assert(sizeof(CasterMark) == 8, "CasterMark size");
+
+// The serials of both sides' pools, the live bits and the caster marks of every effect slot.
+struct LedgerBook {
+    uint32_t serial_of[LEDGER_SIDES][MAX_UNITS];
+    uint32_t next_serial[LEDGER_SIDES];
+    uint8_t alive_bits[LEDGER_SIDES][LEDGER_MAX_SERIALS / 8];
+    CasterMark casters[LEDGER_SIDES][MAX_UNITS][MAX_EFFECTS];
 };
 
 // The whole ledger of one battle.

@@ -40,7 +40,7 @@ static_assert(sizeof(Projectile) == 48 && offsetof(Projectile, source) == 24 && 
               "Projectile layout with 4-byte pointers");
 #endif
 
-// A blast that has already done its damage; drawn for 0.4 s, then retired by its drawing.
+// A blast that has already done its damage; drawn for 0.4 s, then retired by the battle step.
 struct Explosion {
     Vector2 pos;          // centre, world units
     uint64_t start_time;  // game clock ns
@@ -51,3 +51,6 @@ enum {
     MAX_PROJECTILES = 2048,
     MAX_EXPLOSIONS = 1024,
 };
+
+// Game-clock age past which an explosion is retired (0.4 s).
+constexpr uint64_t EXPLOSION_NS = 400000000ull;

@@ -11,8 +11,9 @@
 #include "battle/behaviour.h"
 #include "battle/damage.h"
 #include "battle/ledger.h"
+#include "battle/sounds.h"
+#include "battle/state.h"
 #include "game/game.h"
-#include "ui/sound.h"
 
 // The Slow that a Dirt Nova leaves on everything it hits.
 static const Spell dirt_nova_slow = {SPELL_SLOW, TARGET_ENEMY, 25.0f, 55.0f, 5000.0f, 0.0f, 100.0f, 500.0f, 5500.0f,
@@ -136,7 +137,7 @@ static void land_spell(Unit& caster, Spell& s, Unit& t) {
         const float hp_before = t.hp;
         t.hp = t.hp + s.power < t.max_hp ? t.hp + s.power : t.max_hp;
         ledger_heal(caster, t, hp_before);
-        if (t.hp <= 0.0f) unit_deaths++; // only a unit whose max_hp is not above 0
+        if (t.hp <= 0.0f) battle_state.unit_deaths++; // only a unit whose max_hp is not above 0
         t.last_healed_time = now;
         break;
     }
@@ -161,7 +162,7 @@ static void land_spell(Unit& caster, Spell& s, Unit& t) {
                 p->splash_radius = 256.0f;
             }
         }
-        play_sound(game.sound_pew, 1.0f, 0.025f);
+        queue_sound(SOUND_PEW, 1.0f, 0.025f);
         break;
     case SPELL_DIRT_NOVA:
         explode(caster, t.pos, 256.0f, s.power, SKYBLUE, dirt_nova_slow);

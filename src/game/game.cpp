@@ -18,6 +18,7 @@
 #include "ui/between_battles.h"
 #include "ui/lineage_screen.h"
 #include "ui/slides.h"
+#include "ui/sound.h"
 
 // Monotonic clock reading of the previous frame's start.
 static uint64_t prev_frame_ns;
@@ -43,6 +44,44 @@ static void update_bg_color() {
     default_bg_color = ColorLerp(Color{80, 80, 80, 255}, Color{51, 51, 51, 255}, f);
 }
 
+// A big-endian 16- or 32-bit number.
+static uint32_t be16(const unsigned char* p) { return (uint32_t)p[0] << 8 | p[1]; }
+static uint32_t be32(const unsigned char* p) { return be16(p) << 16 | be16(p + 2); }
+
+// The font loader trusts the table directory: a table that reaches past the end of a cut file is
+// read out of bounds. Each table must lie inside the file.
+const char* font_file_fault(const unsigned char* data, int size) {
+    if (data == nullptr || size < 12) return "too short";
+    uint32_t version = be32(data);
+    if (version != 0x00010000u && version != 0x74727565u /* "true" */ && version != 0x4F54544Fu /* "OTTO" */)
+        return "not a TrueType or OpenType font";
+    uint32_t tables = be16(data + 4);
+    if (tables == 0 || 12u + 16u * tables > (uint32_t)size) return "cut inside its table directory";
+    for (uint32_t i = 0; i < tables; i++) {
+        const unsigned char* record = data + 12 + 16 * i;
+        uint64_t end = (uint64_t)be32(record + 8) + be32(record + 12);
+        if (end > (uint64_t)size) return "cut short: a table reaches past its end";
+    }
+    return nullptr;
+}
+
+// Loads a font after checking its file; a missing or damaged one gives one line on standard error
+// and the built-in font, so that text is drawn and measured (buttons keep their size) with it.
+static Font load_font_checked(const char* path, int size, int* codepoints, int count) {
+    int bytes = 0;
+    unsigned char* data = FileExists(path) ? LoadFileData(path, &bytes) : nullptr;
+    const char* fault = data ? font_file_fault(data, bytes) : "missing";
+    Font font = {};
+    if (fault == nullptr) {
+        font = LoadFontFromMemory(".ttf", data, bytes, size, codepoints, count);
+        if (!IsFontValid(font)) fault = "not readable";
+    }
+    if (data) UnloadFileData(data);
+    if (fault == nullptr) return font;
+    fprintf(stderr, "Font %s is %s: the built-in font is used instead\n", path, fault);
+    return GetFontDefault();
+}
+
 // Sounds, the font with its Cyrillic range, and the looping music; the pictures come from the
 // loader (game/loader.cpp).
 static void load_assets() {
@@ -66,7 +105,7 @@ static void load_assets() {
     for (int i = 0; i < 128; i++) codepoints[i] = i;
     for (int i = 128; i <= 206; i++) codepoints[i] = 1040 + (i - 128);
     for (int i = 207; i < 256; i++) codepoints[i] = i;
-    game.font = LoadFontEx("assets/DejaVuSerif.ttf", game.font_size, codepoints, 256);
+    game.font = load_font_checked("assets/DejaVuSerif.ttf", game.font_size, codepoints, 256);
     SetTextureFilter(game.font.texture, TEXTURE_FILTER_TRILINEAR);
 
 #ifdef __EMSCRIPTEN__
@@ -85,6 +124,7 @@ static void load_assets() {
 // Opens the window, starts the picture decoders and shows the loading bar at once, then audio,
 // font, sounds and the windowless start-up state; the pictures upload over the next frames.
 void init_game() {
+    if (!lock_save_folder()) exit(1);
     start_loading(monotonic_ns());
 #ifdef __EMSCRIPTEN__
     // In a browser: a canvas of the game's own 16:9 size that the page scales (a browser window
@@ -174,7 +214,7 @@ void run_frame() {
     case STAGE_INTRO: draw_intro(); break;
     case STAGE_FIRST_SETUP:
     case STAGE_SETUP: draw_battle(); break;
-    case STAGE_BATTLE: do_battle_stage(Duration{elapsed}); break;
+    case STAGE_BATTLE: step_and_draw_battle(); break;
     case STAGE_POST_BATTLE: do_post_battle_stage(); break;
     case STAGE_SHOP: do_shop_stage(); break;
     case STAGE_CROSSOVER: do_crossover_stage(); break;
@@ -184,6 +224,7 @@ void run_frame() {
     default: break; // a stage from a damaged save: nothing is drawn, input keeps working
     }
 
+    play_queued_sounds(); // the sounds the input, the steps and the screen made this frame
     EndDrawing();
     prev_frame_ns = t;
 }

@@ -4,11 +4,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "battle/notes.h"
 #include "battle/projectile.h"
+#include "battle/sounds.h"
 #include "game/commands.h"
 #include "players/player.h"
 #include "raylib.h"
-#include "ui/note.h"
 #include "units/unit.h"
 
 // The game's screens.
@@ -99,6 +100,7 @@ struct Game {
     int32_t nexplosions;
     Note notes[MAX_NOTES];
     int32_t nnotes;
+    SoundQueue sounds;                    // sounds made this frame, played after its steps
     Player* leader;                       // side with more units in the enemy half; null on a tie
     Unit* hovered_unit;
     Unit* inspected_unit;
@@ -191,6 +193,10 @@ Texture load_texture(const char* path);
 // Refreshes screen_size, ui_scale, scaled_font_size and scaled_line_height from the window.
 void update_ui();
 
+// What is wrong with a TrueType/OpenType file's table directory for a file of `size` bytes (a table
+// reaching past its end, a cut directory), or null when every table lies inside the file.
+const char* font_file_fault(const unsigned char* data, int size);
+
 // Start-up: window, audio, assets, damage matrix, both players and the first battle.
 void init_game();
 
@@ -198,5 +204,5 @@ void init_game();
 // the seed-3 rosters and the first battle prepared. The title screen opens on this state.
 void init_game_state();
 
-// One frame of the loop: clocks, music, input, UI metrics, clear colour, the stage routine.
+// One frame of the loop: clocks, music, input, UI metrics, clear colour, the stage routine, the sounds.
 void run_frame();

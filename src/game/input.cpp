@@ -46,7 +46,7 @@ void handle_events() {
 
 void toggle_pause() {
     game.paused = !game.paused;
-    play_sound(game.paused ? game.sound_pause : game.sound_unpause, 1.0f, 0.025f);
+    queue_sound(game.paused ? SOUND_PAUSE : SOUND_UNPAUSE, 1.0f, 0.025f);
 }
 
 void next_slide() {
@@ -257,7 +257,7 @@ void apply_input(const InputFrame& in) {
     }
     if (in.left_pressed) {
         game.inspected_unit = nullptr;
-        play_sound(game.sound_click, 1.0f, 0.025f);
+        queue_sound(SOUND_CLICK, 1.0f, 0.025f);
     }
     game.hovered_roster_unit = nullptr;
     game.hovered_army_unit = nullptr;

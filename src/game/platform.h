@@ -27,6 +27,15 @@ const char* file_error_words(int error);
 // The calling process's number, which makes temporary file names unique between two instances.
 unsigned process_number();
 
+// Takes a lock that lasts as long as the process on the file `path` (created when missing), so that
+// a second instance of the game in the same folder is told apart. False when another process holds
+// it; true where the system has no such lock (the browser runs one game per page).
+bool lock_file(const char* path);
+
+// True when `path` names a regular file (not a folder, a FIFO or a device, whose opening or reading
+// could block or never end).
+bool is_regular_file(const char* path);
+
 // --- Folders, the null device and binary output: what the tools and the Windows game need ---------
 
 // Makes the folder `path` (its parent must exist). True when it exists afterwards.

@@ -2,9 +2,11 @@
 #ifndef _WIN32
 #include "game/platform.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,6 +47,24 @@ bool sync_folder_of(const char* path) {
     bool ok = fsync(fd) == 0;
     close(fd);
     return ok;
+}
+
+bool lock_file(const char* path) {
+#ifdef __EMSCRIPTEN__
+    (void)path;
+    return true;
+#else
+    int fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return true; // a folder that cannot hold the lock cannot hold a save either: saving says so
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true; // kept open, and held, until the process ends
+    close(fd);
+    return false;
+#endif
+}
+
+bool is_regular_file(const char* path) {
+    struct stat st;
+    return stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
 
 unsigned process_number() { return (unsigned)getpid(); }

@@ -38,6 +38,20 @@ bool sync_folder_of(const char*) { return true; }
 
 unsigned process_number() { return (unsigned)GetCurrentProcessId(); }
 
+// The file is opened without sharing and its handle kept until the process ends: a second instance
+// cannot open it.
+bool lock_file(const char* path) {
+    HANDLE h = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) return true;
+    return GetLastError() != ERROR_SHARING_VIOLATION; // a folder that cannot hold the lock: saving says so
+}
+
+bool is_regular_file(const char* path) {
+    DWORD attributes = GetFileAttributesA(path);
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+}
+
 void lower_thread_priority() { (void)SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL); }
 
 // --- Folders, the null device and binary output --------------------------------------------------

@@ -2,14 +2,17 @@
 #include <cstring>
 #include <ctime>
 
+#include "battle/state.h"
 #include "game/game.h"
 
 Game game;
 Color default_bg_color;
 const char* save_game_path = "game.save";
 
-// Zeroes the record and puts back the values it holds before start-up.
+// Zeroes the record and puts back the values it holds before start-up; the battle state outside
+// the record (the generator, the position copies, the ledger's book) goes back to its start too.
 void reset_game() {
+    reset_battle_state();
     memset((void*)&game, 0, sizeof(game)); // the record is plain data apart from its default values
     game.ticks = 0;
     game.font_size = 40;

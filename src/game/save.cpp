@@ -78,6 +78,12 @@ static const char* step_words(FileStep step) {
     return step >= 0 && step < FILE_STEP_COUNT ? words[step] : "writing";
 }
 
+// The file name part of a path.
+static const char* file_name_of(const char* path) {
+    const char* slash = strrchr(path, '/');
+    return slash ? slash + 1 : path;
+}
+
 // True when the file can be opened for reading.
 static bool file_exists(const char* path) {
     FILE* f = fopen(path, "rb");
@@ -107,6 +113,7 @@ static void report_failed_save(const FileFailure& failure, bool kept_previous) {
         snprintf(notice.text + n, sizeof notice.text - (size_t)n, " Your earlier campaign is kept as %s.previous.",
                  save_game_path);
     notice.failed = true;
+    notice.warning = true;
     notice.shown = true;
     fprintf(stderr, "Cannot save %s: %s %s failed: %s (the next save point tries again)\n", save_game_path,
             step_words(failure.step), failure.path, strerror(failure.error));
@@ -154,12 +161,14 @@ void save_game() {
     campaign_has_save = true;
     kept_battles = game.battles;
     notice.failed = false;
+    notice.warning = false;
     notice.shown = false;
     const FileFailure& late = last_file_failure();
     if (late.failed) {
         // The save landed; a side file waits for its rename or the folder was not flushed.
         snprintf(notice.text, sizeof notice.text, "Saved, but the disk reported a problem: %s.",
                  file_error_words(late.error));
+        notice.warning = true;
         notice.shown = true;
         fprintf(stderr, "Saved %s, but %s %s failed: %s (the next save point tries again)\n", save_game_path,
                 step_words(late.step), late.path, strerror(late.error));
@@ -174,6 +183,20 @@ void save_game() {
         if (Module.kelvoSaveWritten) Module.kelvoSaveWritten();
     });
 #endif
+}
+
+bool lock_save_folder() {
+    char path[FILE_PATH_SIZE];
+    static char held[FILE_PATH_SIZE]; // the lock this process already holds: a second start-up keeps it
+    if (!save_sibling_path(path, sizeof path, save_game_path, ".lock") || strcmp(path, held) == 0) return true;
+    if (lock_file(path)) {
+        snprintf(held, sizeof held, "%s", path);
+        return true;
+    }
+    fprintf(stderr, "Kelvo is already running in this folder (%s is locked by another instance); this one stops "
+                    "so that the two do not write over each other's save\n",
+            path);
+    return false;
 }
 
 // True when lo <= v <= hi.
@@ -343,6 +366,18 @@ static void repair_shop(ShopBlock& shop) {
     shop.rolled_detail[SHOP_DETAIL_SIZE - 1] = 0;
 }
 
+// A save file that is refused: kept aside as "<save>.damaged" so that the next save does not write
+// over it and the title no longer offers it, with one line on standard error and one on screen.
+static void refuse_damaged_save(const char* fault) {
+    char aside[FILE_PATH_SIZE];
+    bool kept = snprintf(aside, sizeof aside, "%s.damaged", save_game_path) < (int)sizeof aside &&
+                replace_file(save_game_path, aside);
+    fprintf(stderr, "Save file is damaged (%s)%s%s\n", fault, kept ? "; it is kept as " : "", kept ? aside : "");
+    notice = SaveNotice{true, false, true, {}};
+    snprintf(notice.text, sizeof notice.text, "Saved game is damaged (%s) and was not loaded%s%.100s", fault,
+             kept ? "; it is kept as " : ".", kept ? file_name_of(aside) : "");
+}
+
 // Re-links one side's own references after a load and renews its roster numbering and costs.
 void load_player(Player& p) {
     p.units[0].owner = &p;
@@ -358,7 +393,11 @@ void load_player(Player& p) {
 bool load_game() {
     FILE* f = fopen(save_game_path, "rb");
     if (!f) {
-        fprintf(stderr, "Cannot open save file %s: %s\n", save_game_path, strerror(errno));
+        int error = errno;
+        fprintf(stderr, "Cannot open save file %s: %s\n", save_game_path, strerror(error));
+        notice = SaveNotice{true, false, true, {}};
+        snprintf(notice.text, sizeof notice.text, "Saved game cannot be read (%s) and was not loaded.",
+                 file_error_words(error));
         return false;
     }
     size_t got = fread(file_bytes, 1, sizeof file_bytes, f);
@@ -372,9 +411,9 @@ bool load_game() {
         unpack_player(file_bytes + FILE_PLAYER_AT, image.player);
         unpack_player(file_bytes + FILE_COMPUTER_AT, image.computer);
     }
-    const char* fault = whole ? image_fault() : "size";
+    const char* fault = whole ? image_fault() : "wrong size";
     if (fault) {
-        fprintf(stderr, "Save file is damaged (%s)\n", fault);
+        refuse_damaged_save(fault);
         return false;
     }
 
@@ -405,6 +444,7 @@ bool load_game() {
     // files are read; a missing or foreign tree restarts the tree, never the game.
     recover_save_point(save_game_path, save_file_hash(file_bytes, sizeof file_bytes));
     lineage_load();
+    notice.shown = false;
     campaign_has_save = true;
     kept_battles = game.battles;
     return true;

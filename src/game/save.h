@@ -10,14 +10,18 @@ constexpr long SAVE_FILE_SIZE = 2055816;
 // Commits a save point: the save file with its side files (save_point.cpp). A failure is shown on
 // screen (save_notice) and on standard error; the next save point tries again.
 void save_game();
-bool load_game();  // false when the file was not taken (the game is untouched)
+// False when the file was not taken (the game is untouched): the notice then says why, and a
+// damaged file is moved aside to "game.save.damaged" so that it is kept and the title no longer
+// offers it.
+bool load_game();
 void load_player(Player& p);
 
 // A line about saving for the screens: a save that failed (`failed`), or news such as an earlier
 // campaign kept aside. `shown` is false when there is nothing to say.
 struct SaveNotice {
     bool shown;
-    bool failed;
+    bool failed;   // the last save point failed
+    bool warning;  // drawn as a fault: a failed save, a refused save file
     char text[192];
 };
 const SaveNotice& save_notice();
@@ -25,3 +29,7 @@ const SaveNotice& save_notice();
 // A new campaign begins (start-up, or back to the title): its first save point moves a save of
 // another campaign aside to "game.save.previous" (with its side files) instead of writing over it.
 void save_new_campaign();
+
+// Locks the save's folder for this process ("game.lock" beside the save); false, with one line on
+// standard error, when another instance of the game already plays there.
+bool lock_save_folder();

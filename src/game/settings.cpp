@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "game/game.h"
+#include "game/platform.h"
 #include "game/save.h"
 
 static const char* const SETTINGS_FILE = "kelvo.cfg";
@@ -45,6 +46,8 @@ static void apply_line(const char* line, size_t n, Settings& settings) {
 Settings parse_settings(const char* text, size_t length, Settings defaults) {
     Settings settings = defaults;
     size_t start = 0;
+    // A UTF-8 byte-order mark, as some editors write, is not part of the first line.
+    if (length >= 3 && memcmp(text, "\xEF\xBB\xBF", 3) == 0) start = 3;
     while (start < length) {
         const char* nl = (const char*)memchr(text + start, '\n', length - start);
         size_t end = nl ? (size_t)(nl - text) : length;
@@ -71,7 +74,8 @@ bool settings_path(char* out, size_t size) {
 
 void load_settings() {
     char path[4096];
-    if (!settings_path(path, sizeof path)) return;
+    // Only a regular file is opened: a FIFO or a device in its place would block the start.
+    if (!settings_path(path, sizeof path) || !is_regular_file(path)) return;
     FILE* f = fopen(path, "rb");
     if (!f) return; // no settings yet: the defaults stand
     static char text[SETTINGS_MAX_BYTES];

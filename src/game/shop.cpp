@@ -6,7 +6,7 @@
 
 #include "game/game.h"
 #include "game/stages.h"
-#include "ui/sound.h"
+#include "battle/sounds.h"
 #include "units/lineage.h"
 
 void select_shop_unit(Unit* unit) {
@@ -35,7 +35,7 @@ bool shop_buy(Player& player) {
     if (roll.name != nullptr) game.shop_rolled_name = roll.name;
     if (!roll.keeps_unit) game.shop_selected_unit = nullptr;
     lineage_note_shop(player, sel, action == SHOP_EXCHANGE, game.shop_rolled_name, game.shop_rolled_detail);
-    play_sound(game.sound_upgrade, 1.2f, 0.025f);
+    queue_sound(SOUND_UPGRADE, 1.2f, 0.025f);
     shop_reroll_units();
     game.shop_action = SHOP_NONE;
     game.shop_choice = 0;

@@ -7,7 +7,10 @@
 #include "game/stages.h"
 
 #include "battle/behaviour.h"
+#include "battle/damage.h"
 #include "battle/ledger.h"
+#include "battle/notes.h"
+#include "battle/sounds.h"
 #include "game/input.h"
 #include "game/save.h"
 #include "players/ai.h"
@@ -15,7 +18,6 @@
 #include "ui/battle_screen.h"
 #include "ui/between_battles.h"
 #include "ui/kit.h"
-#include "ui/sound.h"
 #include "units/generate.h"
 #include "units/genetics.h"
 #include "units/lineage.h"
@@ -245,7 +247,7 @@ static void record_lineage_battle() {
 // Counts the battle for the winner: its sound, the result of this battle and the battle counter.
 void record_battle(Player& winner) {
     bool victory = &winner == &game.player;
-    play_sound(victory ? game.sound_victory : game.sound_defeat, 1.0f, 0.025f);
+    queue_sound(victory ? SOUND_VICTORY : SOUND_DEFEAT, 1.0f, 0.025f);
     if (game.battles >= 0 && game.battles < MAX_BATTLES) game.battle_results[game.battles] = victory ? 1 : 2;
     game.battles += 1;
     ledger_finish(winner);
@@ -265,24 +267,35 @@ bool end_battle_if_decided() {
     return true;
 }
 
-// One step: the step counter, the game clock, then the simulation.
+// One step: the explosions that aged out by the end of the step before retire, then the step
+// counter, the game clock and the simulation. (Retiring before the clock moves keeps every
+// explosion visible in the state after the step that made it, as the screen draws it.)
 void simulation_step() {
+    retire_explosions(game.now);
     game.ticks += 1;
     game.now += (uint64_t)(game.step_dt * 1e9f);
     update_battle(game.step_dt);
 }
 
+// `n` steps of 1/60 s, each followed by the fallen-base test: a battle ends at the step in which
+// a base fell, at every speed.
+static void run_steps(int n) {
+    game.step_dt = STEP_DT;
+    for (int i = 0; i < n; i++) {
+        simulation_step();
+        if (end_battle_if_decided()) return;
+    }
+}
+
 // The steps of one battle frame by single steps, pause and speed.
 void run_battle_frame() {
     if (game.single_steps > 0) {
-        game.step_dt = STEP_DT;
-        for (int i = 0; i < game.sim_speed; i++) simulation_step();
+        run_steps(game.sim_speed);
         game.single_steps -= 1;
     } else if (game.paused) {
         game.step_dt = 0;
     } else {
-        game.step_dt = STEP_DT;
-        for (int i = 0; i < game.sim_speed; i++) simulation_step();
+        run_steps(game.sim_speed);
     }
 }
 
@@ -294,13 +307,10 @@ bool battle_step() {
     return true;
 }
 
-// The battle stage's frame: the result when a base has fallen, else this frame's steps, then the screen.
-void do_battle_stage(Duration frame_time) {
-    (void)frame_time; // the battle runs on fixed steps, not on the frame's real time
-    if (end_battle_if_decided()) {
-        do_post_battle_stage();
-        return;
-    }
-    run_battle_frame();
-    draw_battle();
+// The battle stage's frame: this frame's steps, then the battle screen, or the result screen once
+// a base has fallen. The steps are fixed, whatever the frame's real length.
+void step_and_draw_battle() {
+    if (!end_battle_if_decided()) run_battle_frame();
+    if (game.stage == STAGE_BATTLE) draw_battle();
+    else do_post_battle_stage();
 }

@@ -22,17 +22,19 @@ void roll_units(int seed, bool random);
 void shop_reroll_units();
 void next_round();
 void update_battle(float dt);
-void do_battle_stage(Duration frame_time);
+// The battle stage's frame: its fixed steps (none while paused), then the battle or result screen.
+void step_and_draw_battle();
 void record_battle(Player& winner);
 
 // The parts of the battle stage, callable without a window (tests and the simulator drive a battle
-// with them; do_battle_stage is these plus the drawing).
+// with them; step_and_draw_battle is these plus the drawing).
 // Records the result when a base has fallen (the human's first) and enters the post-battle stage;
 // true when it did.
 bool end_battle_if_decided();
 // One simulation step of step_dt: ticks, the game clock, then update_battle.
 void simulation_step();
-// This frame's steps: single steps even while paused, none while paused, else sim_speed steps.
+// This frame's steps: single steps even while paused, none while paused, else sim_speed steps;
+// the fallen-base test follows every step, so no step runs after the battle is decided.
 void run_battle_frame();
 // One headless battle step as the battle stage runs it: the fallen-base test, then one 1/60 s step.
 // False once the battle is over (the result is then recorded).

@@ -52,18 +52,12 @@ int explosion_frame(uint64_t age_ns) {
     return f > 8 ? 8 : f;
 }
 
-// Swap-removes explosions older than 400 ms and passes the others with their frame to `draw`.
+// Passes every explosion not yet older than EXPLOSION_NS, with its frame, to `draw`. The battle step
+// retires the old ones; one that aged out in the frame's last step is skipped here until then.
 void for_each_explosion(void (*draw)(const Explosion& explosion, int frame)) {
-    int i = 0;
-    while (i < game.nexplosions) {
+    for (int i = 0; i < game.nexplosions; i++) {
         uint64_t age = game.now - game.explosions[i].start_time;
-        if (age > 400000000ull) {
-            game.nexplosions--;
-            game.explosions[i] = game.explosions[game.nexplosions];
-            continue;
-        }
-        draw(game.explosions[i], explosion_frame(age));
-        i++;
+        if (age <= EXPLOSION_NS) draw(game.explosions[i], explosion_frame(age));
     }
 }
 

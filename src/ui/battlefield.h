@@ -32,6 +32,6 @@ float bar_top(const Unit& unit);
 int projectile_frame(int dmg_type, uint64_t ticks);
 // Explosion sheet frame at `age_ns`, one per 50 ms, 0 to 8.
 int explosion_frame(uint64_t age_ns);
-// Walks the explosion pool: retires explosions older than 0.4 s (the last one moves into the hole)
-// and hands every other one with its frame to `draw`.
+// Hands every explosion not older than 0.4 s with its frame to `draw`; changes nothing (the battle
+// step retires the old ones).
 void for_each_explosion(void (*draw)(const Explosion& explosion, int frame));

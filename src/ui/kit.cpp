@@ -265,7 +265,7 @@ static void draw_save_notice(Rectangle quit, float right) {
         Rectangle band{right - w - 20.0f, bottom - (float)(i + 1) * (game.line_height + 12.0f), w + 20.0f,
                        game.line_height + 8.0f};
         DrawRectangleRec(band, Fade(BLACK, 0.8f));
-        Color color = notice.failed ? Color{255, 120, 90, 255} : GOLD;
+        Color color = notice.warning ? Color{255, 120, 90, 255} : GOLD;
         draw_text(lines[i], band.x + 10.0f, band.y + 4.0f, F, color);
     }
 }

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
+#include "battle/notes.h"
 #include "raylib.h"
-#include "ui/note.h"
 
 // Every field may be zero to get its default.
 struct ButtonConfig {
@@ -52,8 +52,6 @@ void set_note(const char* text);
 // The note banner with its top-left at pos (canvas units) instead of the canvas centre.
 void set_note_at(const char* text, Vector2 pos);
 void draw_warning_and_note();
-void add_note(Note note);
-void update_notes();
 void draw_notes();
 void draw_icon(int col, int row, Vector2 pos, Color tint);
 void begin_ui();

@@ -1,4 +1,4 @@
-// Sound effects through a fixed pool of aliases, with a random pitch; safe without an audio device.
+// Sound playback: the queued events through a fixed pool of aliases; safe without an audio device.
 #include "ui/sound.h"
 
 #include "game/game.h"
@@ -15,41 +15,72 @@ static bool slot_playing(int slot) {
     return alias.stream.buffer != nullptr && IsSoundPlaying(alias);
 }
 
-// Plays a sound through a free alias slot with a random pitch; at most seven plays of one sound at once.
-void play_sound(Sound sound, float volume, float pitch_variation) {
+// The first free slot when fewer than seven copies of the sound play, else -1.
+static int free_slot_for(Sound sound, SlotPlaying playing) {
     int same = 0;
     int free_slot = -1;
     for (int i = 0; i < MAX_SOUND_ALIASES; i++) {
-        if (slot_playing(i)) {
+        if (playing(i)) {
             if (alias_source[i] == sound.stream.buffer) same++;
         } else if (free_slot < 0) {
             free_slot = i;
         }
     }
-    if (same >= 7 || free_slot < 0) return;
+    return same >= 7 ? -1 : free_slot;
+}
 
-    // The draw happens for every started sound, valid or not, so the game's random sequence does
-    // not depend on the machine having a sound card or the asset being present.
-    bool valid = IsSoundValid(sound);
+// Loads an alias of the sound into a free slot and plays it there.
+bool start_sound(Sound sound, float volume, float pitch, SlotPlaying playing) {
+    if (!IsSoundValid(sound)) return false;
+    int free_slot = free_slot_for(sound, playing ? playing : slot_playing);
+    if (free_slot < 0) return false;
     Sound& slot = game.sound_aliases[free_slot];
-    if (valid) {
-        if (slot.stream.buffer != nullptr) UnloadSoundAlias(slot);
-        slot = LoadSoundAlias(sound);
-        alias_source[free_slot] = sound.stream.buffer;
-    }
-    int r = game_rand();
-    float pitch = (1.0f - pitch_variation) + (float)r * 2.0f * pitch_variation / 32767.0f;
-    if (!valid) return;
+    if (slot.stream.buffer != nullptr) UnloadSoundAlias(slot);
+    slot = LoadSoundAlias(sound);
+    alias_source[free_slot] = sound.stream.buffer;
     SetSoundPitch(slot, pitch);
     SetSoundVolume(slot, volume);
     PlaySound(slot);
+    return true;
 }
 
-// Warns "Not enough money" and plays one of the two complaints, picked at random.
+// The loaded sound of an event.
+static Sound loaded_sound(int32_t id) {
+    switch (id) {
+    case SOUND_PEW: return game.sound_pew;
+    case SOUND_SHOT: return game.sound_shot;
+    case SOUND_HIT: return game.sound_hit;
+    case SOUND_SWING: return game.sound_swing;
+    case SOUND_DEATH: return game.sound_death;
+    case SOUND_EXPLOSION: return game.sound_explosion;
+    case SOUND_VICTORY: return game.sound_victory;
+    case SOUND_DEFEAT: return game.sound_defeat;
+    case SOUND_CLICK: return game.sound_click;
+    case SOUND_UPGRADE: return game.sound_upgrade;
+    case SOUND_PAUSE: return game.sound_pause;
+    case SOUND_UNPAUSE: return game.sound_unpause;
+    case SOUND_NOT_ENOUGH_MONEY_1: return game.sound_not_enough_money[0];
+    case SOUND_NOT_ENOUGH_MONEY_2: return game.sound_not_enough_money[1];
+    default: return Sound{};
+    }
+}
+
+// Plays the queue in order: the swing only at speed 1; every other sound while a slot is free.
+void play_queued_sounds(SlotPlaying playing) {
+    SoundQueue& q = game.sounds;
+    for (int i = 0; i < q.count; i++) {
+        const SoundEvent& e = q.events[i];
+        if (e.sound == SOUND_SWING && game.sim_speed != 1) continue;
+        start_sound(loaded_sound(e.sound), e.volume, e.pitch, playing);
+    }
+    q.count = 0;
+}
+
+// Warns "Not enough money" and queues one of the two complaints, picked at random.
 void not_enough_money() {
     set_warning("Not enough money");
     int r = game_rand();
     int k = (int)((float)r * 2.0f / 32767.0f);
     if (k > 1) k = 1;
-    play_sound(game.sound_not_enough_money[k], 1.0f, 0.025f);
+    queue_sound(k == 0 ? SOUND_NOT_ENOUGH_MONEY_1 : SOUND_NOT_ENOUGH_MONEY_2, 1.0f, 0.025f);
 }

@@ -1,9 +1,18 @@
-// The one way sound effects are played: a random pitch through a bounded pool of aliases.
+// Playback of the sounds the frame queued, through a bounded pool of aliases; safe without an
+// audio device. Nothing here draws from the game's generator: the pitch came with the event.
 #pragma once
 
+#include "battle/sounds.h"
 #include "raylib.h"
 
-// Plays `sound` with a pitch in [1 - pitch_variation, 1 + pitch_variation]; always draws one random number.
-void play_sound(Sound sound, float volume, float pitch_variation);
+// Whether alias slot `slot` is playing, as the mixer reports it (tests can report every slot busy).
+typedef bool (*SlotPlaying)(int slot);
+
+// Starts `sound` at `volume` and `pitch` through the first free alias slot; at most seven copies
+// of one sound and eighteen sounds in all play at once. True when it started.
+bool start_sound(Sound sound, float volume, float pitch, SlotPlaying playing = nullptr);
+// Plays the frame's queued sounds in order and empties the queue. The swing is heard only at
+// speed 1 (faster, it would be a constant rattle); a sound with no free slot is left out.
+void play_queued_sounds(SlotPlaying playing = nullptr);
 // The "Not enough money" warning with one of its two sounds.
 void not_enough_money();

@@ -1,7 +1,10 @@
 // The game-wide random sequence: a 32-bit linear congruential generator whose bits 16..30 are the result.
 #include "units/random.h"
 
-static uint32_t random_state = 1;
+#include "battle/state.h"
+
+// The state lives in the battle state record, so a snapshot carries it.
+static uint32_t& random_state = battle_state.random_state;
 
 void game_srand(uint32_t seed) { random_state = seed; }
 

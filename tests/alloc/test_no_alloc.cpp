@@ -17,7 +17,6 @@
 #include "../game_start.h"
 #include "game/game.h"
 #include "game/stages.h"
-#include "ui/battlefield.h"
 
 // glibc's own allocator under the names it keeps for code that replaces the public ones.
 extern "C" {
@@ -127,18 +126,11 @@ TEST(NoAllocation, TheCounterSeesEveryKindOfAllocation) {
     for (const auto& c : cases) EXPECT_GE(c.run(), 1) << c.what;
 }
 
-// The battle screen's walk over the explosions (which retires the old ones), drawing nothing.
-void no_drawing(const Explosion&, int) {}
-
-// Plays the prepared battle to its end, one step per frame and the explosions retired after every
-// frame, as the battle stage at speed 1 does. Returns the steps played.
+// Plays the prepared battle to its end, one step at a time. Returns the steps played.
 int play_battle() {
     const int step_limit = 60 * 60 * 60;
     int steps = 0;
-    while (steps < step_limit && battle_step()) {
-        steps++;
-        for_each_explosion(no_drawing);
-    }
+    while (steps < step_limit && battle_step()) steps++;
     return steps;
 }
 

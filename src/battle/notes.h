@@ -1,4 +1,5 @@
-// A floating text in the battle world ("Crit" over a hit unit); the rules add them, the battle screen draws them.
+// Floating texts in the battle world ("Crit" over a hit unit): the rules add them and move them at
+// every step, the battle screen only draws them.
 #pragma once
 
 #include <cstddef>
@@ -19,3 +20,8 @@ struct Note {
 static_assert(sizeof(Note) == (sizeof(void*) == 8 ? 40 : 32), "Note size");
 
 enum { MAX_NOTES = 1024 };
+
+// Appends a note stamped with the game clock; a full pool drops it.
+void add_note(Note note);
+// Moves every note up for one step and retires the expired ones.
+void update_notes();

@@ -1,8 +1,9 @@
 // Floating notes: added by the rules (a "Crit" over a hit unit), moved and retired once per simulation step.
+#include "battle/notes.h"
+
 #include <cmath>
 
 #include "game/game.h"
-#include "ui/kit.h"
 
 // Appends a note stamped with the game clock; a full pool drops it.
 void add_note(Note note) {
