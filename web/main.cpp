@@ -99,12 +99,16 @@ EMSCRIPTEN_KEEPALIVE float kelvo_language_button(int language, int axis) {
 }
 
 // Loads the save file at `path` with the game's own loader: 1 when it was taken, 0 when it was
-// refused (the game is then untouched).
+// refused (the game is then untouched). A refused upload is the page's to report: the loader has
+// moved it aside as "<path>.damaged" for the page to remove, and the game's own notice, which
+// speaks of the player's save, is put back as it was.
 EMSCRIPTEN_KEEPALIVE int kelvo_load_save_file(const char* path) {
     const char* kept = save_game_path;
+    SaveNotice kept_notice = save_notice();
     save_game_path = path;
     bool taken = load_game();
     save_game_path = kept;
+    if (!taken) restore_save_notice(kept_notice);
     return taken ? 1 : 0;
 }
 

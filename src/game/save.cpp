@@ -127,6 +127,8 @@ void save_new_campaign() {
 
 const SaveNotice& save_notice() { return notice; }
 
+void restore_save_notice(const SaveNotice& kept) { notice = kept; }
+
 // Commits the image and the side files as one save point (save_point.cpp): a failure at any point
 // leaves the previous save point as it was, and is shown on screen until a save point lands. The
 // first save of a new campaign moves an existing save of another campaign aside first.

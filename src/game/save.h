@@ -25,6 +25,9 @@ struct SaveNotice {
     char text[192];
 };
 const SaveNotice& save_notice();
+// Puts back a notice taken earlier (a refused file that was not the player's own save says nothing
+// about that save).
+void restore_save_notice(const SaveNotice& kept);
 
 // A new campaign begins (start-up, or back to the title): its first save point moves a save of
 // another campaign aside to "game.save.previous" (with its side files) instead of writing over it.
