@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 #include "battle_fixture.h"
@@ -61,8 +64,11 @@ TEST(Sound, NotEnoughMoneyWarnsAndDrawsForTheChoiceAndThePitch) {
 
 // An audio device that plays and makes no sound: ALSA's null device as the default, through an
 // ALSA configuration in a private HOME (ALSA reads ~/.asoundrc when it first loads its settings),
-// and no sound server to reach. The null device takes samples as fast as they come, so the test
-// sounds last a minute: long enough to still be playing while a test looks, which each test checks.
+// and no sound server to reach. The null device alone takes samples as fast as the mixer makes them
+// (a one-minute sound was seen to end within a third of a second on a quick machine), so its samples
+// are also copied into a pipe that nobody reads: once the pipe is full the mixer waits on it, and
+// no test sound can run out while a test looks. At the end a reader empties the pipe so that the
+// device can close.
 class SilentDevice : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -71,7 +77,13 @@ protected:
         home_ = pattern;
         FILE* f = fopen((home_ + "/.asoundrc").c_str(), "w");
         ASSERT_NE(f, nullptr);
-        fputs("pcm.!default { type null }\n", f);
+        std::string pipe_path = home_ + "/device.pipe";
+        ASSERT_EQ(mkfifo(pipe_path.c_str(), 0600), 0);
+        // Opened before the device so that the device's own open of the pipe does not wait.
+        pipe_ = open(pipe_path.c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(pipe_, 0);
+        fprintf(f, "pcm.!default { type file slave.pcm \"null\" file \"%s\" format \"raw\" }\n",
+                pipe_path.c_str());
         fclose(f);
         for (Env& e : env_) {
             const char* v = getenv(e.name);
@@ -91,7 +103,23 @@ protected:
             if (IsSoundValid(s)) UnloadSound(s);
             s = Sound{};
         }
-        if (IsAudioDeviceReady()) CloseAudioDevice();
+        // The mixer may be waiting on the full pipe: a reader empties it until the device closes
+        // its end.
+        if (pipe_ >= 0) {
+            fcntl(pipe_, F_SETFL, fcntl(pipe_, F_GETFL) & ~O_NONBLOCK);
+            std::thread reader([] {
+                char buffer[65536];
+                while (read(pipe_, buffer, sizeof buffer) > 0) {
+                }
+            });
+            if (IsAudioDeviceReady()) CloseAudioDevice();
+            // Closing the device closed its end of the pipe; the reader sees the end and stops.
+            reader.join();
+            close(pipe_);
+            pipe_ = -1;
+        } else if (IsAudioDeviceReady()) {
+            CloseAudioDevice();
+        }
         SetTraceLogLevel(LOG_INFO); // raylib's default
         for (const Env& e : env_) {
             if (e.had) setenv(e.name, e.old.c_str(), 1);
@@ -174,6 +202,7 @@ protected:
     };
     static inline Env env_[2] = {{"HOME", false, ""}, {"PULSE_SERVER", false, ""}};
     static inline std::string home_;
+    static inline int pipe_ = -1;
     static inline Sound sounds_[4];
 };
 
