@@ -25,6 +25,7 @@
 #include "sim/chart.h"
 #include "sim/new_game.h"
 #include "sim/record.h"
+#include "sim/replay.h"
 #include "game/shop.h"
 #include "units/lineage.h"
 
@@ -77,6 +78,8 @@ const char* const USAGE =
     "  --quiet          keep the game's own log lines (waves, the computer's purchases) out of the\n"
     "                   output; only the simulator's lines are printed\n"
     "  --timing         print the wall-clock time of the run to standard error\n"
+    "  --replay FILE    instead of a run: re-simulate the replay FILE, print its outcome and final\n"
+    "                   hash, exit 0 when they are the recorded ones, 3 when not, 1 when refused\n"
     "  --help           show this text\n"
     "\n"
     "Report: per battle the winner (or stalemate), waves, game time, steps, kills and losses,\n"
@@ -575,6 +578,8 @@ FILE* open_output(bool quiet) {
 
 // Reads the options, plays the run and writes the report, the CSV file and the chart.
 int main(int argc, char** argv) {
+    int replayed = sim_replay_option(argc, argv);
+    if (replayed >= 0) return replayed;
     Options o;
     std::string error;
     if (!parse_options(argc, argv, o, error)) {
