@@ -544,7 +544,7 @@ Snapshot campaign; // the game as replay_start found it
 
 // --- Checkpoints: compact copies of the battle state in one block of memory taken once ---------------
 
-const size_t ARENA_BYTES = 48u << 20;
+const size_t ARENA_BYTES = 32u << 20;
 uint8_t* arena;
 size_t arena_used;
 struct Checkpoint {
