@@ -229,6 +229,13 @@ TEST_F(Replay, SeekingGivesTheStateOfPlayingThere) {
     }
     EXPECT_EQ(replay_step_now(), 0u);
     EXPECT_GT(replay_checkpoint_count(), (int)(length / REPLAY_CHECKPOINT_EVERY / 8));
+    // The timeline is the whole battle's, as the original's report has it.
+    ReplayTimeline line = replay_timeline();
+    ASSERT_EQ(line.nwaves, o.ledger.nwaves);
+    ASSERT_EQ(line.nsamples, o.ledger.nsamples);
+    EXPECT_GT(line.nsamples, 100);
+    EXPECT_EQ(memcmp(line.samples, o.ledger.samples, sizeof(LedgerSample) * (size_t)line.nsamples), 0);
+    EXPECT_EQ(memcmp(line.wave_seconds, o.ledger.wave_seconds, sizeof(float) * (size_t)line.nwaves), 0);
     for (size_t i = 0; i < sizeof targets / sizeof targets[0]; i++) {
         SCOPED_TRACE(testing::Message() << "seek to " << targets[i]);
         QuietStdout quiet;
@@ -298,6 +305,19 @@ TEST_F(Replay, DamagedForeignAndMissingFilesAreRefusedWhole) {
     EXPECT_EQ(read_bytes(save_), save_before);
     // A folder is no replay either.
     EXPECT_FALSE(replay_load(dir_.c_str()));
+
+    // The simulator refuses a damaged file with one line and its own exit status.
+    std::string sim = simulator_path();
+    if (sim.empty()) GTEST_SKIP() << "kelvo-sim is not built beside this test binary";
+    write_bytes(dir_ + "/flipped.replay", flipped(good.size() / 3));
+    std::string cmd = "'" + sim + "' --replay '" + dir_ + "/flipped.replay' > '" + dir_ + "/sim.out' 2> '" + dir_ +
+                      "/sim.err'";
+    int status = system(cmd.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+    EXPECT_EQ(read_bytes(dir_ + "/sim.out"), "");
+    std::string err = read_bytes(dir_ + "/sim.err");
+    EXPECT_NE(err.find("damaged"), std::string::npos) << err;
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
 }
 
 // Watching a replay in the running game and leaving it puts the campaign back: the game record, the
@@ -322,6 +342,52 @@ TEST_F(Replay, WatchingLeavesTheCampaignAsItWas) {
     EXPECT_EQ(read_bytes(save_), save_before);
     EXPECT_EQ(read_bytes(dir_ + "/game.lineage"), tree_before);
     EXPECT_EQ(game.stage, STAGE_SHOP);
+}
+
+// The folder keeps the newest REPLAY_KEEP replays and every pinned one; the list gives them newest
+// first with their battle number and pin.
+TEST_F(Replay, TheFolderKeepsTheNewestAndThePinned) {
+    headless_new_game();
+    replay_set_recording(true);
+    QuietStdout quiet;
+    set_stage(STAGE_FIRST_SETUP);
+    std::string first;
+    const int battles = REPLAY_KEEP + 3;
+    for (int b = 0; b < battles; b++) {
+        if (b > 0) set_stage(STAGE_SETUP);
+        set_stage(STAGE_BATTLE);
+        issue_command(make_command(CMD_POT)); // "I am a pot", twice: the win at once
+        issue_command(make_command(CMD_POT));
+        while (battle_step()) {
+        }
+        std::string name = replay_last_written();
+        name = name.substr(name.rfind('/') + 1);
+        if (b == 0) {
+            first = name;
+            ASSERT_TRUE(replay_set_pinned(first.c_str(), true));
+        }
+    }
+    static ReplayInfo listed[MAX_REPLAY_LIST];
+    int n = replay_list(listed, MAX_REPLAY_LIST);
+    ASSERT_EQ(n, REPLAY_KEEP + 1) << "the newest " << REPLAY_KEEP << " and the pinned first one";
+    EXPECT_EQ(listed[0].battle, battles);
+    EXPECT_EQ(listed[0].outcome, REPLAY_VICTORY);
+    EXPECT_FALSE(listed[0].pinned);
+    for (int i = 1; i < REPLAY_KEEP; i++) EXPECT_EQ(listed[i].battle, battles - i);
+    EXPECT_EQ(std::string(listed[n - 1].name), first);
+    EXPECT_TRUE(listed[n - 1].pinned);
+    EXPECT_EQ(listed[n - 1].battle, 1);
+    // Unpinned, it goes at the next battle's pruning.
+    ASSERT_TRUE(replay_set_pinned(first.c_str(), false));
+    EXPECT_FALSE(replay_list(listed, MAX_REPLAY_LIST) > 0 && listed[REPLAY_KEEP].pinned);
+    set_stage(STAGE_SETUP);
+    set_stage(STAGE_BATTLE);
+    issue_command(make_command(CMD_POT));
+    issue_command(make_command(CMD_POT));
+    while (battle_step()) {
+    }
+    EXPECT_EQ(replay_list(listed, MAX_REPLAY_LIST), REPLAY_KEEP);
+    EXPECT_FALSE(replay_set_pinned("../game.save", true)) << "only a replay of the folder";
 }
 
 // A battle whose commands overflow the replay's array is cut at the step where it filled up: the

@@ -480,7 +480,7 @@ void write_recording(int32_t outcome, uint64_t final_hash, uint64_t ledger_hash,
     uint64_t sum = file_checksum(file_buffer, at);
     memcpy(h + FILE_CHECKSUM_AT, &sum, 8);
 
-    char name[REPLAY_NAME_SIZE];
+    char name[128]; // 47 characters in practice; the folder's listing takes names under REPLAY_NAME_SIZE
     struct tm when;
     time_t t = (time_t)date;
 #ifdef _WIN32
@@ -488,7 +488,7 @@ void write_recording(int32_t outcome, uint64_t final_hash, uint64_t ledger_hash,
 #else
     gmtime_r(&t, &when);
 #endif
-    snprintf(name, sizeof name, "%04d%02d%02d-%02d%02d%02d-battle%d-%llu.replay", when.tm_year + 1900,
+    snprintf(name, sizeof name, "%04d%02d%02d-%02d%02d%02d-battle%04d-%012llu.replay", when.tm_year + 1900,
              when.tm_mon + 1, when.tm_mday, when.tm_hour, when.tm_min, when.tm_sec, (int)battle,
              (unsigned long long)rec.start_ticks);
     char path[FILE_PATH_SIZE + REPLAY_NAME_SIZE];
@@ -497,6 +497,9 @@ void write_recording(int32_t outcome, uint64_t final_hash, uint64_t ledger_hash,
         return;
     }
     snprintf(rec.last_written, sizeof rec.last_written, "%s", path);
+    if (outcome == REPLAY_CUT)
+        fprintf(stderr, "Replay %s is cut at step %u: the battle had more than %d commands\n", name, (unsigned)steps,
+                (int)REPLAY_MAX_ENTRIES);
     prune_replays();
 }
 
@@ -533,6 +536,8 @@ struct Playback {
     uint32_t random_next;
     uint64_t end_hash;
     uint64_t end_ledger_hash;
+    bool end_seen;            // the battle has been played to its end since the replay was loaded
+    Ledger end_ledger;        // its ledger there: the timeline of the whole battle
     ReplayInfo info;
     ReplayEntry entries[REPLAY_MAX_ENTRIES];
     size_t start_size;
@@ -669,6 +674,8 @@ void finish_playback(bool victory_known, bool victory) {
     play.finished = true;
     play.end_hash = replay_state_hash();
     play.end_ledger_hash = replay_ledger_hash();
+    memcpy((void*)&play.end_ledger, (const void*)&ledger, sizeof ledger);
+    play.end_seen = true;
     int32_t outcome = !victory_known ? REPLAY_CUT : victory ? REPLAY_VICTORY : REPLAY_DEFEAT;
     play.matches = outcome == play.info.outcome && play.end_hash == play.info.final_hash &&
                    play.end_ledger_hash == play.info.ledger_hash && step_now() == play.info.steps;
@@ -817,6 +824,7 @@ bool replay_load(const char* path) {
     play.info = info;
     play.start_size = start_size;
     play.loaded = true;
+    play.end_seen = false;
     play.error[0] = 0;
     return true;
 }
@@ -923,7 +931,8 @@ uint64_t replay_end_hash() { return play.end_hash; }
 uint64_t replay_end_ledger_hash() { return play.end_ledger_hash; }
 
 ReplayTimeline replay_timeline() {
-    return ReplayTimeline{ledger.wave_seconds, ledger.nwaves, ledger.samples, ledger.nsamples, ledger.sample_every_ns};
+    const Ledger& l = play.end_seen ? play.end_ledger : ledger;
+    return ReplayTimeline{l.wave_seconds, l.nwaves, l.samples, l.nsamples, l.sample_every_ns};
 }
 
 void replay_leave() {

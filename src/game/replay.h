@@ -29,7 +29,8 @@
 //                             final hash and ledger are the recorded ones
 //   replay_leave()            puts the campaign back as it was (game record, battle state, ledger)
 // The battle's end in playback records no lineage and no save: save_game() does nothing while a
-// replay plays.
+// replay plays. While it plays, the screens issue only the commands of the view (speed, pause,
+// single step, camera): any other command would change the battle being watched.
 //
 // Files on disk: replay_list() reads the headers of the replays folder (newest first) with their
 // pin; replay_set_pinned() pins one (a "<file>.pin" beside it) so that it is never pruned.
@@ -144,7 +145,8 @@ bool replay_matches();
 uint64_t replay_end_hash();
 uint64_t replay_end_ledger_hash();
 // The battle's timeline for a bar under the field: the wave marks and the units-on-the-field
-// samples of the ledger (the whole battle's once replay_scan() has run; else what was played).
+// samples of the ledger (the whole battle's once it has been played to its end, by replay_scan()
+// for one; before that, what has been played).
 struct ReplayTimeline {
     const float* wave_seconds;
     int nwaves;
