@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "../tools/sim/new_game.h"
+#include "../tools/sim/replay_script.h"
 #include "battle/sounds.h"
 #include "battle/state.h"
 #include "game/commands.h"
@@ -56,35 +57,8 @@ using FrameInput = void (*)(int frame);
 
 // The player's hand in the recorded battle: buys in the first seconds, moves and sells later, the
 // speed changed, a pause of a few frames, clicks on the field (their sound draws from the
-// generator) and a failed purchase (whose complaint draws too).
-void busy_player(int frame) {
-    auto cell = [](CommandKind kind, int slot, int row, int col, int to_row = 0, int to_col = 0) {
-        Command c = make_command(kind);
-        c.slot = (int8_t)slot;
-        c.row = (int8_t)row;
-        c.col = (int8_t)col;
-        c.to_row = (int8_t)to_row;
-        c.to_col = (int8_t)to_col;
-        return c;
-    };
-    switch (frame) {
-    case 0: issue_command(cell(CMD_BUY, 0, 0, 0)); break;
-    case 10: issue_command(cell(CMD_BUY, 1, 1, 0)); break;
-    case 30: queue_sound(SOUND_CLICK, 1.0f, 0.025f); break; // a click on the field
-    case 200: issue_command(make_command(CMD_SPEED, 4)); break;
-    case 400: issue_command(cell(CMD_MOVE, 0, 0, 0, 5, 3)); break;
-    case 500: issue_command(make_command(CMD_PAUSE)); break;
-    case 505: issue_command(make_command(CMD_PAUSE)); break;
-    case 600: issue_command(cell(CMD_SELL, 0, 1, 0)); break;
-    case 700:
-        for (int i = 0; i < 40; i++) issue_command(cell(CMD_BUY, 2, i / 6, i % 6)); // runs out of money
-        break;
-    case 900: issue_command(make_command(CMD_INCOME_UPGRADE)); break;
-    case 1000: issue_command(make_command(CMD_SPEED, 1)); break;
-    case 1200: queue_sound(SOUND_CLICK, 1.0f, 0.025f); break;
-    default: break;
-    }
-}
+// generator) and failed purchases (whose complaint draws too).
+void busy_player(int frame) { replay_script::scripted_hand(frame); }
 
 // Plays the battle stage frame by frame as the window does: the fallen-base test, then the frame's
 // steps; `input` comes before each frame's steps.

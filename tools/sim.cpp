@@ -80,6 +80,8 @@ const char* const USAGE =
     "  --timing         print the wall-clock time of the run to standard error\n"
     "  --replay FILE    instead of a run: re-simulate the replay FILE, print its outcome and final\n"
     "                   hash, exit 0 when they are the recorded ones, 3 when not, 1 when refused\n"
+    "  --record-replay FILE  instead of a run: record the first battle of a new game with a fixed\n"
+    "                   hand of the player's commands and write its replay to FILE\n"
     "  --help           show this text\n"
     "\n"
     "Report: per battle the winner (or stalemate), waves, game time, steps, kills and losses,\n"

@@ -5,16 +5,21 @@
 #include <cstdio>
 #include <initializer_list>
 #include <cstring>
+#include <string>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "battle/sounds.h"
+#include "game/commands.h"
 #include "game/game.h"
 #include "game/platform.h"
 #include "game/replay.h"
+#include "game/save_point.h"
 #include "game/stages.h"
 #include "raylib.h"
 #include "new_game.h"
+#include "replay_script.h"
 
 namespace {
 
@@ -22,23 +27,78 @@ const char* outcome_name(int outcome) {
     return outcome == REPLAY_VICTORY ? "victory" : outcome == REPLAY_DEFEAT ? "defeat" : "cut";
 }
 
-// Plays the loaded replay to its end; the game's own log lines (waves, purchases) go to the null
-// device, so that standard output holds the simulator's lines only.
-void play_to_end() {
+// The game's own log lines (waves, purchases) go to the null device between quiet_begin and
+// quiet_end, so that standard output holds the simulator's lines only.
+int kept_stdout = -1;
+
+void quiet_begin() {
     fflush(stdout);
-    int copy = dup(STDOUT_FILENO);
+    kept_stdout = dup(STDOUT_FILENO);
     int null_fd = open(null_device(), O_WRONLY);
-    if (copy >= 0 && null_fd >= 0) dup2(null_fd, STDOUT_FILENO);
+    if (kept_stdout >= 0 && null_fd >= 0) dup2(null_fd, STDOUT_FILENO);
     if (null_fd >= 0) close(null_fd);
+}
+
+void quiet_end() {
+    fflush(stdout);
+    if (kept_stdout >= 0) {
+        dup2(kept_stdout, STDOUT_FILENO);
+        close(kept_stdout);
+        kept_stdout = -1;
+    }
+}
+
+// Plays the loaded replay to its end.
+void play_to_end() {
+    quiet_begin();
     // One step past the recorded length at most: a replay that goes on differs from its record.
     uint32_t cap = replay_info().steps + 1;
     while (!replay_finished() && replay_step_now() <= cap && battle_step()) {
     }
-    fflush(stdout);
-    if (copy >= 0) {
-        dup2(copy, STDOUT_FILENO);
-        close(copy);
+    quiet_end();
+}
+
+// Records the first battle of a new game (the human's side played by the computer's rule, with the
+// scripted hand above) frame by frame as the window plays it, and writes its replay to `path`.
+int record_replay(const char* path) {
+    SetTraceLogLevel(LOG_WARNING);
+    set_binary_mode(stdout);
+    char folder[4200];
+    if (!make_temp_folder("kelvo-sim-replay-", folder, sizeof folder)) {
+        fprintf(stderr, "kelvo-sim: cannot make a temporary folder\n");
+        return 1;
     }
+    std::string save = std::string(folder) + "/game.save";
+    save_game_path = save.c_str();
+    headless_new_game();
+    game.autoplay = true;
+    replay_set_recording(true);
+    quiet_begin();
+    set_stage(STAGE_BATTLE);
+    for (int frame = 0; frame < 60 * 60 * 60 && game.stage == STAGE_BATTLE; frame++) {
+        replay_script::scripted_hand(frame);
+        if (!end_battle_if_decided()) run_battle_frame();
+    }
+    quiet_end();
+    std::string written = replay_last_written();
+    bool ok = false;
+    if (FILE* f = fopen(written.c_str(), "rb")) {
+        static unsigned char bytes[4 << 20];
+        size_t n = fread(bytes, 1, sizeof bytes, f);
+        fclose(f);
+        ok = n > 0 && n < sizeof bytes && write_file_whole(path, bytes, n);
+    }
+    remove(written.c_str());
+    remove_folder((std::string(folder) + "/replays").c_str());
+    remove_folder(folder);
+    if (!ok) {
+        fprintf(stderr, "kelvo-sim: cannot write the replay %s\n", path);
+        return 1;
+    }
+    printf("recorded %s: %s after %llu steps, hash %016llx, ledger %016llx\n", path,
+           game.battle_results[0] == 1 ? "victory" : "defeat", (unsigned long long)game.ticks,
+           (unsigned long long)replay_state_hash(), (unsigned long long)replay_ledger_hash());
+    return 0;
 }
 
 int run_replay(const char* path) {
@@ -70,6 +130,7 @@ int run_replay(const char* path) {
 } // namespace
 
 int sim_replay_option(int argc, char** argv) {
+    if (argc == 3 && strcmp(argv[1], "--record-replay") == 0) return record_replay(argv[2]);
     for (int i = 1; i < argc; i++) {
         if (strcmp(argv[i], "--replay") == 0) {
             if (argc != 3 || i != 1) {
