@@ -1,6 +1,7 @@
 // Replays: a battle recorded with the player's commands plays back to the same end at any speed, in
 // this process or a fresh one (kelvo-sim --replay); seeking gives the state of playing to the same
-// step; a missing, damaged or foreign file is refused whole; watching a replay leaves the campaign.
+// step; a missing, damaged or foreign file is refused whole; watching a replay leaves the campaign;
+// while a replay plays only the view's commands and the replay's own act.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -25,6 +26,7 @@
 #include "game/snapshot.h"
 #include "game/stages.h"
 #include "quiet_stdout.h"
+#include "ui/replay_screen.h"
 #include "units/random.h"
 
 namespace {
@@ -109,6 +111,15 @@ protected:
         o.result = game.battles > 0 ? game.battle_results[game.battles - 1] : 0;
         memcpy((void*)&o.ledger, (const void*)&ledger, sizeof ledger);
         return o;
+    }
+
+    // The first battle fought by the computer's rule alone, on its result screen, its replay loaded:
+    // where "Watch Again" starts.
+    void load_first_battle() {
+        Original o = record_first_battle(nullptr);
+        ASSERT_EQ(game.stage, STAGE_POST_BATTLE);
+        ASSERT_FALSE(o.file.empty());
+        ASSERT_TRUE(replay_load(o.file.c_str())) << replay_error();
     }
 
     std::string dir_, save_;
@@ -384,6 +395,121 @@ TEST_F(Replay, AFullCommandArrayCutsTheReplaySanely) {
     }
     EXPECT_TRUE(replay_matches());
     EXPECT_EQ(replay_step_now(), 90u);
+}
+
+// --- The replay screens' commands and texts ----------------------------------------------------------------
+
+// "Watch Again" starts at step 0, unpaused, with the timeline of the whole battle (its samples
+// reach the end, not the few played); seek goes to the step asked (clamped to the length); leave
+// puts the result screen back with the battle count as it was.
+TEST_F(Replay, StartSeekAndLeaveAreCommands) {
+    ASSERT_NO_FATAL_FAILURE(load_first_battle());
+    QuietStdout quiet;
+    int battles = game.battles;
+    game.paused = true;
+    issue_command(make_command(CMD_REPLAY_START));
+    ASSERT_TRUE(replay_playing());
+    EXPECT_EQ(replay_step_now(), 0u);
+    EXPECT_FALSE(game.paused);
+    EXPECT_EQ(game.stage, STAGE_BATTLE);
+    ReplayTimeline tl = replay_timeline();
+    uint32_t steps = replay_info().steps;
+    ASSERT_GT(steps, 600u);
+    double covered = (double)tl.nsamples * (double)tl.sample_every_ns / 1e9;
+    EXPECT_GE(covered, steps / 60.0 - 2.0 * (double)tl.sample_every_ns / 1e9) << "the timeline covers the battle";
+    EXPECT_GT(tl.nwaves, 0);
+
+    const uint32_t targets[] = {steps / 2, 1, steps, steps + 1000, 0};
+    for (uint32_t target : targets) {
+        issue_command(make_command(CMD_REPLAY_SEEK, (int32_t)target));
+        EXPECT_EQ(replay_step_now(), target < steps ? target : steps) << "seek to " << target;
+    }
+    issue_command(make_command(CMD_REPLAY_LEAVE));
+    EXPECT_FALSE(replay_playing());
+    EXPECT_EQ(game.stage, STAGE_POST_BATTLE);
+    EXPECT_EQ(game.battles, battles);
+}
+
+// While a replay plays, a command that would change the battle is dropped (the state hash, stage
+// and pause stay), and the view's commands act.
+TEST_F(Replay, OnlyTheViewsCommandsActInAReplay) {
+    ASSERT_NO_FATAL_FAILURE(load_first_battle());
+    QuietStdout quiet;
+    issue_command(make_command(CMD_REPLAY_START));
+    ASSERT_TRUE(replay_playing());
+    issue_command(make_command(CMD_REPLAY_SEEK, (int32_t)(replay_info().steps / 3)));
+
+    Command buy = make_command(CMD_BUY);
+    buy.slot = 0;
+    buy.row = 0;
+    buy.col = 0;
+    Command sell = make_command(CMD_SELL);
+    Command move = make_command(CMD_MOVE);
+    move.to_row = 1;
+    const Command dropped[] = {
+        buy, sell, move, make_command(CMD_TIER_UPGRADE), make_command(CMD_INCOME_UPGRADE),
+        make_command(CMD_REROLL, 7), make_command(CMD_DIFFICULTY), make_command(CMD_POT), make_command(CMD_WIN),
+        make_command(CMD_FIGHT), make_command(CMD_RESULT_NEXT), make_command(CMD_REPLAY_START),
+    };
+    for (const Command& c : dropped) {
+        game.player.money = 100000; // a purchase would go through if the command acted
+        uint64_t hash = replay_state_hash();
+        bool normal = game.normal_mode, win = game.win_button;
+        issue_command(c);
+        EXPECT_EQ(replay_state_hash(), hash) << "command kind " << (int)c.kind;
+        EXPECT_EQ(game.stage, STAGE_BATTLE) << "command kind " << (int)c.kind;
+        EXPECT_EQ(game.normal_mode, normal) << "command kind " << (int)c.kind;
+        EXPECT_EQ(game.win_button, win) << "command kind " << (int)c.kind;
+        EXPECT_TRUE(replay_playing());
+    }
+    bool paused = game.paused;
+    issue_command(make_command(CMD_PAUSE));
+    EXPECT_NE(game.paused, paused);
+    issue_command(make_command(CMD_SPEED, 8));
+    EXPECT_EQ(game.sim_speed, 8);
+    int mode = game.camera_mode;
+    issue_command(make_command(CMD_CAMERA_MODE));
+    EXPECT_NE(game.camera_mode, mode);
+}
+
+// The list's texts and the timeline's mapping from a point to a step.
+TEST(ReplayScreenTexts, DatesLengthsAndTimelineSteps) {
+    const struct {
+        int64_t seconds;
+        const char* text;
+    } dates[] = {
+        {0, "1970-01-01 00:00"},
+        {951782400, "2000-02-29 00:00"},           // a leap day of a century leap year
+        {1700000000, "2023-11-14 22:13"},
+        {4107542399, "2100-02-28 23:59"},          // 2100 is no leap year
+    };
+    for (const auto& d : dates) {
+        char out[32];
+        replay_date_text(d.seconds, out, sizeof out);
+        EXPECT_STREQ(out, d.text) << d.seconds;
+    }
+    const struct {
+        uint32_t steps;
+        const char* text;
+    } lengths[] = {{0, "0:00"}, {59, "0:00"}, {60 * 61, "1:01"}, {60 * 600, "10:00"}};
+    for (const auto& l : lengths) {
+        char out[16];
+        replay_length_text(l.steps, out, sizeof out);
+        EXPECT_STREQ(out, l.text) << l.steps;
+    }
+    Rectangle plot = {100.0f, 0.0f, 1000.0f, 50.0f};
+    EXPECT_EQ(replay_step_at(plot, 50.0f, 3600), 0u) << "left of the plot";
+    EXPECT_EQ(replay_step_at(plot, 600.0f, 3600), 1800u);
+    EXPECT_EQ(replay_step_at(plot, 1100.0f, 3600), 3600u);
+    EXPECT_EQ(replay_step_at(plot, 5000.0f, 3600), 3600u) << "right of the plot";
+    // The timeline lies under the battlefield at every width: right of the left bar, inside the canvas.
+    for (float w : {3840.0f, 2880.0f, 5120.0f}) {
+        ReplayTimelineLayout l = replay_timeline_layout(w);
+        EXPECT_GT(l.area.x, 0.27f * w);
+        EXPECT_LT(l.area.x + l.area.width, w);
+        EXPECT_LE(l.area.y + l.area.height, 2080.0f) << "above the bottom row of buttons";
+        EXPECT_GT(l.plot.width, 0.0f);
+    }
 }
 
 } // namespace

@@ -113,12 +113,31 @@ void apply_command(const Command& c) {
     case CMD_MARK_BAN:
         if (valid_slot(c.slot)) crossover_right_click(game.player, game.player.roster[c.slot], game.player.max_tier);
         break;
+    case CMD_REPLAY_START:
+        // The whole battle is played once at the start, so the timeline shows all of it at once.
+        if (replay_start()) {
+            replay_scan();
+            game.paused = false;
+        } else {
+            set_warning(replay_error());
+        }
+        break;
+    case CMD_REPLAY_SEEK:
+        if (c.value >= 0) replay_seek((uint32_t)c.value);
+        break;
+    case CMD_REPLAY_LEAVE: replay_leave(); break;
     default: break;
     }
 }
 
+bool command_allowed_in_replay(uint8_t kind) {
+    return kind == CMD_SPEED || kind == CMD_PAUSE || kind == CMD_SINGLE_STEP || kind == CMD_CAMERA_MODE ||
+           kind == CMD_REPLAY_SEEK || kind == CMD_REPLAY_LEAVE;
+}
+
 void issue_command(const Command& c) {
     if (c.kind == CMD_NONE) return;
+    if (replay_playing() && !command_allowed_in_replay(c.kind)) return;
     if (game.ncommands < MAX_FRAME_COMMANDS) game.commands[game.ncommands++] = c;
     replay_note_command(c);
     apply_command(c);

@@ -42,7 +42,11 @@ enum CommandKind : uint8_t {
     CMD_SHOP_BUY = 27,       // "Buy", paid into side's roster
     CMD_MARK_KEEP = 28,      // left click on roster slot `slot`: unban, then toggle its keep mark
     CMD_MARK_BAN = 29,       // right click on roster slot `slot`: unkeep, then toggle its ban mark
-    CMD_COUNT = 30,
+    // Replays: the watched battle takes the game's place until it is left.
+    CMD_REPLAY_START = 30,   // plays the loaded replay (replay_load) from its start
+    CMD_REPLAY_SEEK = 31,    // the watched replay jumps to step `value`
+    CMD_REPLAY_LEAVE = 32,   // the game back as it was before the replay
+    CMD_COUNT = 33,
 };
 
 // Whose roster and grid a command acts on: the HUD can show the computer's (a debugging view).
@@ -75,7 +79,11 @@ Command space_command();
 // Does what the command asks. A command naming a slot, cell, speed or story end that does not
 // exist is ignored.
 void apply_command(const Command& c);
-// Adds the command to this frame's list (game.commands) and applies it.
+// Whether a command may act while a replay plays: those of the view (speed, pause, single step,
+// camera) and the replay's own; any other would change the battle being watched.
+bool command_allowed_in_replay(uint8_t kind);
+// Adds the command to this frame's list (game.commands) and applies it; while a replay plays, only
+// the commands command_allowed_in_replay lets through.
 void issue_command(const Command& c);
 // Empties this frame's list; the frame's input begins with it.
 void begin_frame_commands();

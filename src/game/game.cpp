@@ -18,6 +18,7 @@
 #include "ui/battle_screen.h"
 #include "ui/between_battles.h"
 #include "ui/lineage_screen.h"
+#include "ui/replay_screen.h"
 #include "ui/slides.h"
 #include "ui/sound.h"
 
@@ -201,6 +202,10 @@ void run_frame() {
 
     if (lineage_screen_is_open()) {
         draw_lineage_screen(); // a view over the game: the stage under it is neither run nor drawn
+    } else if (replay_list_is_open()) {
+        draw_replay_list(); // a view like the family tree
+    } else if (replay_playing()) {
+        do_replay_frame(); // the watched battle in the battle stage's place, with its timeline
     } else switch (game.stage) {
     case STAGE_TITLE: draw_loading(); break;
     case STAGE_INTRO: draw_intro(); break;

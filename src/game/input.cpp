@@ -10,6 +10,7 @@
 #include "players/army.h"
 #include "ui/kit.h"
 #include "ui/lineage_screen.h"
+#include "ui/replay_screen.h"
 #include "ui/sound.h"
 
 // The automatic camera heads for the human base for this long after the first wave.
@@ -41,6 +42,8 @@ void handle_events() {
     begin_frame_commands();
     // While the family tree is open it takes the frame's keys and mouse; the screen under it stands still.
     if (lineage_screen_keys(IsKeyPressed(KEY_L), IsKeyPressed(KEY_ESCAPE))) return;
+    // The replays list takes the frame's input the same way; Escape leaves a watched replay.
+    if (replay_screen_keys(IsKeyPressed(KEY_ESCAPE), IsKeyPressed(KEY_H), IsKeyPressed(KEY_V))) return;
     apply_input(read_input());
 }
 

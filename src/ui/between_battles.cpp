@@ -12,6 +12,7 @@
 #include "ui/battle_screen.h"
 #include "ui/battlefield.h"
 #include "ui/kit.h"
+#include "ui/replay_screen.h"
 #include "ui/report.h"
 #include "ui/lineage_screen.h"
 #include "ui/unit_info.h"
@@ -188,6 +189,8 @@ void do_post_battle_stage() {
     float b = measure_text(view.next.label, F);
     Vector2 pos = {game.ui_size.x / 2.0f - b / 2.0f, game.ui_size.y / 2.0f + 4.0f * F};
     if (draw_button(view.next.label, pos, standard_button())) click_post_battle();
+    Rectangle clear = report_layout(game.ui_size).kept_clear;
+    draw_result_replay_buttons(clear.y + clear.height + 30.0f);
     end_ui();
 }
 

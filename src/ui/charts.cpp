@@ -113,9 +113,9 @@ int time_axis_labels(float x_max, TimeAxisLabel out[5]) {
     return n;
 }
 
-void draw_line_chart(Rectangle area, const char* title, const float* const* ys, int npoints, float x_step,
-                     float x_max, const ChartSeries* series, int nseries, const float* marks, int nmarks,
-                     const char* mark_label) {
+Rectangle draw_line_chart(Rectangle area, const char* title, const float* const* ys, int npoints, float x_step,
+                          float x_max, const ChartSeries* series, int nseries, const float* marks, int nmarks,
+                          const char* mark_label) {
     Rectangle plot = chart_frame(area, title, series, nseries);
     if (x_max <= 0.0f) x_max = 1.0f;
     double most = 0.0;
@@ -149,6 +149,7 @@ void draw_line_chart(Rectangle area, const char* title, const float* const* ys, 
             DrawLineEx(a, b, 4.0f, series[s].color);
         }
     }
+    return plot;
 }
 
 float draw_table(Vector2 pos, const TableColumn* columns, int ncols, const char* const* cells, int nrows,

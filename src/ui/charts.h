@@ -43,9 +43,11 @@ struct TimeAxisLabel {
 // The time labels of an axis from 0 to x_max seconds: the start, the end and the three quarters
 // between, each second named once (a short battle has fewer labels); returns how many.
 int time_axis_labels(float x_max, TimeAxisLabel out[5]);
-void draw_line_chart(Rectangle area, const char* title, const float* const* ys, int npoints, float x_step,
-                     float x_max, const ChartSeries* series, int nseries, const float* marks, int nmarks,
-                     const char* mark_label);
+// Returns the plot's rectangle inside `area` (x from 0 at its left edge to x_max at its right), for a
+// caller that marks a point of the time axis or reads the mouse on it.
+Rectangle draw_line_chart(Rectangle area, const char* title, const float* const* ys, int npoints, float x_step,
+                          float x_max, const ChartSeries* series, int nseries, const float* marks, int nmarks,
+                          const char* mark_label);
 
 // A table at `pos`: a header row, then nrows rows of ncols cells (row by row); row_colors may be
 // null (all LIGHTGRAY). Returns the height drawn.

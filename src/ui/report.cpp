@@ -20,7 +20,7 @@ static const float TABLE_LINE = 38.0f;
 
 // Dark enough that the frozen battle screen under the report does not show through its text.
 static const Color REPORT_PANEL = {0, 0, 0, 215};
-static const Color SIDE_COLORS[LEDGER_SIDES] = {{102, 191, 255, 255}, {255, 109, 94, 255}};
+const Color SIDE_COLORS[LEDGER_SIDES] = {{102, 191, 255, 255}, {255, 109, 94, 255}};
 
 // --- Plain figures ------------------------------------------------------------------------------
 

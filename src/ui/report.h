@@ -8,6 +8,9 @@
 #include "players/player.h"
 #include "raylib.h"
 
+// Each side's colour in the report's panels and charts: the player's blue, the computer's red.
+extern const Color SIDE_COLORS[LEDGER_SIDES];
+
 // A roster slot among a side's top damage dealers of the last battle.
 struct ReportTopUnit {
     int32_t slot;

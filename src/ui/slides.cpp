@@ -10,6 +10,7 @@
 #include "game/stages.h"
 #include "ui/battlefield.h"
 #include "ui/kit.h"
+#include "ui/replay_screen.h"
 #include "ui/slides.h"
 
 static const char* intro_texts_ru[7][5] = {
@@ -184,6 +185,7 @@ void draw_loading() {
         if (lang == game.story_language) cfg.border_color = GOLD;
         if (draw_button(story_language_names[lang], pos, cfg)) choose_story_language(lang);
     }
+    draw_replays_button(1920.0f, 1290.0f); // under the story's languages
     end_ui();
 }
 

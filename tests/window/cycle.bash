@@ -109,6 +109,17 @@ intro_to_first_setup() {
   [ "$reached" = 1 ] || fail "SPACE did not lead through the intro to the first setup (saved stage 2)"
   WAIT=15 poll seen left_bar_shown || fail "the first setup does not show the battle screen"
 }
+# From a fresh start to the first army setup with roster slots 0 and 1 bought onto army cells (3, 0)
+# and (4, 0); SETUP_BOTTOM is the setup's bottom right, for start_battle_and_offer_win.
+first_setup_with_two_units() {
+  start_game
+  leave_title
+  intro_to_first_setup
+  SETUP_BOTTOM="$(bottom_right "$SEEN")"
+  drag 74 304 235 759    # roster slot 0 onto army cell (3, 0)
+  drag 74 442 235 897    # roster slot 1 onto army cell (4, 0)
+  park
+}
 # From the army setup: SPACE starts the battle (SETUP_BOTTOM is the setup's bottom right, taken
 # before), then "I am a pot" offers the win button. X is left to the caller.
 start_battle_and_offer_win() {

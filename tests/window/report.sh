@@ -42,13 +42,7 @@ hover_figures() {
   figures_gold "$SHOTS/report-$1.png"
 }
 
-start_game
-leave_title
-intro_to_first_setup
-SETUP_BOTTOM="$(bottom_right "$SEEN")"
-drag 74 304 235 759    # roster slot 0 onto army cell (3, 0)
-drag 74 442 235 897    # roster slot 1 onto army cell (4, 0)
-park
+first_setup_with_two_units
 
 # --- A short battle: both armies meet, then X wins it -------------------------------------------------
 start_battle_and_offer_win
