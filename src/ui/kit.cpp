@@ -8,6 +8,7 @@
 
 #include "game/game.h"
 #include "game/save.h"
+#include "ui/sound.h"
 
 // Banners stay up for 3 seconds of real time after they were last set.
 static const uint64_t BANNER_NS = 2999999999ull;
@@ -300,6 +301,7 @@ void draw_volume_controls() {
 #ifdef __EMSCRIPTEN__
         restart_at_title(); // a page cannot close its window; the game was saved at its last screen
 #else
+        close_audio();
         CloseWindow();
         exit(0);
 #endif

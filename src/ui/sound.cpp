@@ -1,6 +1,8 @@
 // Sound playback: the queued events through a fixed pool of aliases; safe without an audio device.
 #include "ui/sound.h"
 
+#include <initializer_list>
+
 #include "game/game.h"
 #include "ui/kit.h"
 #include "units/random.h"
@@ -74,6 +76,26 @@ void play_queued_sounds(SlotPlaying playing) {
         start_sound(loaded_sound(e.sound), e.volume, e.pitch, playing);
     }
     q.count = 0;
+}
+
+// Aliases first: each alias is a buffer of its own over its sound's samples, which raylib frees
+// only through UnloadSoundAlias; closing the device frees neither. Then the sounds, the music and
+// the device, whose mixer thread stops there.
+void close_audio() {
+    for (Sound& alias : game.sound_aliases) {
+        if (alias.stream.buffer != nullptr) UnloadSoundAlias(alias);
+        alias = Sound{};
+    }
+    for (Sound* sound : {&game.sound_pew, &game.sound_not_enough_money[0], &game.sound_not_enough_money[1],
+                         &game.sound_click, &game.sound_hit, &game.sound_explosion, &game.sound_swing,
+                         &game.sound_shot, &game.sound_death, &game.sound_upgrade, &game.sound_victory,
+                         &game.sound_defeat, &game.sound_pause, &game.sound_unpause}) {
+        if (sound->stream.buffer != nullptr) UnloadSound(*sound);
+        *sound = Sound{};
+    }
+    if (game.music.stream.buffer != nullptr) UnloadMusicStream(game.music);
+    game.music = Music{};
+    if (IsAudioDeviceReady()) CloseAudioDevice();
 }
 
 // Warns "Not enough money" and queues one of the two complaints, picked at random.

@@ -14,5 +14,8 @@ bool start_sound(Sound sound, float volume, float pitch, SlotPlaying playing = n
 // Plays the frame's queued sounds in order and empties the queue. The swing is heard only at
 // speed 1 (faster, it would be a constant rattle); a sound with no free slot is left out.
 void play_queued_sounds(SlotPlaying playing = nullptr);
+// Unloads the sound aliases, then the sounds and the music, then closes the audio device: what the
+// game does before it ends, so that no audio buffer is left behind. Safe without a device.
+void close_audio();
 // The "Not enough money" warning with one of its two sounds.
 void not_enough_money();
