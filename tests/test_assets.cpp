@@ -374,22 +374,31 @@ TEST_F(Assets, GeneratorWritesTheSameFilesTwice) {
     EXPECT_EQ(std::system(rm.c_str()), 0);
 }
 
+// The bytes of the asset file `name`.
+std::vector<unsigned char> asset_bytes(const std::string& name) {
+    int size = 0;
+    unsigned char* data = LoadFileData((DIR + "/" + name).c_str(), &size);
+    std::vector<unsigned char> bytes(data, data + (data ? size : 0));
+    if (data) UnloadFileData(data);
+    return bytes;
+}
+
+// A file check takes the whole file and refuses it cut at each of `cuts` (the header's parts) and
+// at fifteen points through the rest.
+void expect_cuts_refused(const std::vector<unsigned char>& bytes, const char* (*fault)(const unsigned char*, int),
+                         std::vector<int> cuts) {
+    int size = (int)bytes.size();
+    ASSERT_GT(size, 0);
+    EXPECT_EQ(fault(bytes.data(), size), nullptr) << "the whole file is taken";
+    for (int k = 1; k < 16; k++) cuts.push_back(size / 16 * k);
+    for (int cut : cuts) EXPECT_NE(fault(bytes.data(), cut), nullptr) << "cut at " << cut;
+}
+
 // A font file cut short used to crash the font loader at start-up: the table directory is checked
 // against the file's size first.
 TEST(FontCheck, AFontCutAnywhereIsRefusedBeforeTheLoaderReadsIt) {
-    int size = 0;
-    unsigned char* data = LoadFileData((DIR + "/DejaVuSerif.ttf").c_str(), &size);
-    ASSERT_NE(data, nullptr);
-    std::vector<unsigned char> font(data, data + size);
-    UnloadFileData(data);
-    EXPECT_EQ(font_file_fault(font.data(), size), nullptr) << "the whole font is taken";
     // Cut inside the header, inside the table directory, and at fifteen points through the tables.
-    std::vector<int> cuts = {0, 5, 11, 12, 40, 200};
-    for (int k = 1; k < 16; k++) cuts.push_back(size / 16 * k);
-    for (int cut : cuts) {
-        SCOPED_TRACE(cut);
-        EXPECT_NE(font_file_fault(font.data(), cut), nullptr);
-    }
+    expect_cuts_refused(asset_bytes("DejaVuSerif.ttf"), font_file_fault, {0, 5, 11, 12, 40, 200});
     std::vector<unsigned char> junk(4096);
     for (size_t i = 0; i < junk.size(); i++) junk[i] = (unsigned char)(i * 37 + 11);
     EXPECT_NE(font_file_fault(junk.data(), (int)junk.size()), nullptr);
@@ -399,15 +408,8 @@ TEST(FontCheck, AFontCutAnywhereIsRefusedBeforeTheLoaderReadsIt) {
 // held; a file that is not a WAV, or none at all, gave raylib's warnings and nothing else. Each
 // gives one line naming the file and saying the sound is left out, and an empty sound.
 TEST(SoundCheck, AMissingOrDamagedSoundIsLeftOutWithOneLine) {
-    int size = 0;
-    unsigned char* data = LoadFileData((DIR + "/victory.wav").c_str(), &size);
-    ASSERT_NE(data, nullptr);
-    std::vector<unsigned char> wav(data, data + size);
-    UnloadFileData(data);
-    EXPECT_EQ(wav_file_fault(wav.data(), size), nullptr) << "the whole file is taken";
-    std::vector<int> cuts = {0, 4, 11, 12, 30, 44};
-    for (int k = 1; k < 16; k++) cuts.push_back(size / 16 * k);
-    for (int cut : cuts) EXPECT_NE(wav_file_fault(wav.data(), cut), nullptr) << "cut at " << cut;
+    std::vector<unsigned char> wav = asset_bytes("victory.wav");
+    expect_cuts_refused(wav, wav_file_fault, {0, 4, 11, 12, 30, 44});
 
     char pattern[] = "/tmp/kelvo-sounds-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
