@@ -3,6 +3,7 @@
 #pragma once
 
 #include "battle/sounds.h"
+#include "game/commands.h"
 #include "raylib.h"
 
 // Whether alias slot `slot` is playing, as the mixer reports it (tests can report every slot busy).
@@ -25,5 +26,3 @@ void load_sounds();
 // Unloads the sound aliases, then the sounds and the music, then closes the audio device: what the
 // game does before it ends, so that no audio buffer is left behind. Safe without a device.
 void close_audio();
-// The "Not enough money" warning with one of its two sounds.
-void not_enough_money();
