@@ -212,6 +212,54 @@ TEST_F(BattleScreenTest, RosterRowsUnlockByTier) {
     for (const Case& c : cases) EXPECT_EQ(roster_slot_unlocked(c.slot, c.tier), c.unlocked) << c.slot << " " << c.tier;
 }
 
+// A press on a locked roster unit is not ignored: the pointer holds it to be refused, every army
+// cell shows red, the drop buys nothing, and both the press and the drop say which tier it needs.
+// An unlocked unit is picked up as before.
+TEST_F(BattleScreenTest, ALockedRosterUnitIsRefusedAndSaysWhichTierItNeeds) {
+    Player& p = game.player;
+    p.max_tier = 3;
+    p.tier = 1;
+    p.money = 5000;
+    for (int i = 4; i < 12; i++) {
+        p.roster[i] = p.roster[i % 4];
+        p.roster[i].tier = i / 4 + 1;
+    }
+    p.nroster = 12;
+    struct Case {
+        GameStage stage;
+        int slot, tier;
+        const char* words;
+    };
+    const Case cases[] = {{STAGE_SETUP, 4, 1, "Locked: needs tier 2"},
+                          {STAGE_FIRST_SETUP, 7, 1, "Locked: needs tier 2"},
+                          {STAGE_BATTLE, 8, 2, "Locked: needs tier 3"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.words);
+        game.stage = c.stage;
+        game.warning_text = nullptr;
+        roster_cell_press(p.roster[c.slot], c.slot, c.tier);
+        EXPECT_EQ(game.dragged_roster_unit, nullptr);
+        EXPECT_EQ(locked_roster_unit(), &p.roster[c.slot]);
+        ASSERT_NE(game.warning_text, nullptr) << "the press says why";
+        EXPECT_STREQ(game.warning_text, c.words);
+        game.warning_text = nullptr;
+        EXPECT_TRUE(ColorIsEqual(army_cell_input(p, 1, 1, false, false, false), RED)) << "the grid refuses it";
+        EXPECT_TRUE(ColorIsEqual(army_cell_input(p, 1, 1, false, true, false), RED));
+        expect_purse(p, 5000, 0);
+        EXPECT_TRUE(cell_empty(p.army[1][1]));
+        ASSERT_NE(game.warning_text, nullptr) << "the drop says why again";
+        EXPECT_STREQ(game.warning_text, c.words);
+        EXPECT_EQ(locked_roster_unit(), nullptr) << "the drop lets it go";
+    }
+    // An unlocked unit is picked up, with no warning.
+    game.stage = STAGE_SETUP;
+    game.warning_text = nullptr;
+    roster_cell_press(p.roster[5], 5, 2);
+    EXPECT_EQ(game.dragged_roster_unit, &p.roster[5]);
+    EXPECT_EQ(locked_roster_unit(), nullptr);
+    EXPECT_EQ(game.warning_text, nullptr);
+}
+
 TEST_F(BattleScreenTest, TierUpgradeCostsAndLimits) {
     struct Case {
         int tier, max_tier, money;
