@@ -13,13 +13,8 @@ SEEN="$TMP/seen.png"
 # shellcheck source=cycle.bash
 source "$(dirname "${BASH_SOURCE[0]}")/cycle.bash"
 
-# Screenshot of the game's window (cropped from the root window) as difficulty-$1.png.
-record() {
-  shot "$TMP/root.png"
-  eval "$(xdotool getwindowgeometry --shell "$WIN")"
-  convert "$TMP/root.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$SHOTS/difficulty-$1.png"
-  echo "screenshot: $SHOTS/difficulty-$1.png"
-}
+# Screenshot of the game's window as difficulty-$1.png; the whole screen stays in $TMP/root.png.
+record() { shot_window "$SHOTS/difficulty-$1.png"; }
 # The difficulty saved beside the save file: 0 Easy, 1 Normal, "none" without a whole file.
 saved_mode() {
   local f="$RUN/game.mode"
@@ -53,10 +48,7 @@ echo "after the switch: $normal gold pixels in the difficulty title"
 [ "$normal" -gt $(( easy + 40 )) ] || fail "the title did not change to the longer \"Difficulty: Normal Mode\""
 
 # --- Quit, start again, load: the setup comes back in Normal Mode ---------------------------------------
-game_gone() { ! kill -0 "$GAME_PID" 2>/dev/null; }
-until_seen "click 3780 2110" game_gone || fail "\"Quit\" did not end the game"
-wait "$GAME_PID" || true
-GAME_PID=""
+quit_game
 start_game
 until_seen "click 1840 1060" seen left_bar_shown || fail "\"Load Saved Game\" did not return to the setup"
 park
@@ -68,20 +60,12 @@ echo "after loading: $loaded gold pixels in the difficulty title"
 mode_is 1 || fail "loading changed the saved difficulty"
 
 # --- The same setup in a 1280 x 720 window --------------------------------------------------------------
-xdotool windowsize "$WIN" 1280 720 || fail "the window could not be resized to 1280 x 720"
-sleep 3
-eval "$(xdotool getwindowgeometry --shell "$WIN")"
-[ "$WIDTH" = 1280 ] && [ "$HEIGHT" = 720 ] || fail "the window is ${WIDTH}x${HEIGHT} after resizing to 1280x720"
-SCALE="$(awk -v h="$HEIGHT" 'BEGIN { print h / 2160 }')"
-WIN_X="$X"; WIN_Y="$Y"
+resize_window 1280 720
 park
 sleep 1
 record 04-loaded-setup-1280x720
 small="$(title_gold "$TMP/root.png")"
 echo "at 1280 x 720: $small gold pixels in the difficulty title"
 [ "$small" -gt 100 ] || fail "at 1280 x 720 the setup does not say the difficulty"
-alive "at 1280 x 720"
-kill -TERM "$GAME_PID"
-wait "$GAME_PID" || true
-GAME_PID=""
+stop_game "at 1280 x 720"
 echo "difficulty window test passed"
