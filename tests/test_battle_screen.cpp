@@ -212,9 +212,9 @@ TEST_F(BattleScreenTest, RosterRowsUnlockByTier) {
     for (const Case& c : cases) EXPECT_EQ(roster_slot_unlocked(c.slot, c.tier), c.unlocked) << c.slot << " " << c.tier;
 }
 
-// A press on a locked roster unit is not ignored: the pointer holds it to be refused, every army
-// cell shows red, the drop buys nothing, and both the press and the drop say which tier it needs.
-// An unlocked unit is picked up as before.
+// A press on a locked roster unit is not ignored: the pointer holds it to be refused (drawn with
+// the words that say which tier it needs), every army cell shows red, the drop buys nothing and
+// leaves the same words as a note. An unlocked unit is picked up as before.
 TEST_F(BattleScreenTest, ALockedRosterUnitIsRefusedAndSaysWhichTierItNeeds) {
     Player& p = game.player;
     p.max_tier = 3;
@@ -236,28 +236,30 @@ TEST_F(BattleScreenTest, ALockedRosterUnitIsRefusedAndSaysWhichTierItNeeds) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.words);
         game.stage = c.stage;
-        game.warning_text = nullptr;
+        game.note_text = nullptr;
         roster_cell_press(p.roster[c.slot], c.slot, c.tier);
         EXPECT_EQ(game.dragged_roster_unit, nullptr);
         EXPECT_EQ(locked_roster_unit(), &p.roster[c.slot]);
-        ASSERT_NE(game.warning_text, nullptr) << "the press says why";
-        EXPECT_STREQ(game.warning_text, c.words);
-        game.warning_text = nullptr;
+        EXPECT_STREQ(roster_lock_text(c.slot), c.words) << "the words drawn beside the held unit";
         EXPECT_TRUE(ColorIsEqual(army_cell_input(p, 1, 1, false, false, false), RED)) << "the grid refuses it";
         EXPECT_TRUE(ColorIsEqual(army_cell_input(p, 1, 1, false, true, false), RED));
         expect_purse(p, 5000, 0);
         EXPECT_TRUE(cell_empty(p.army[1][1]));
-        ASSERT_NE(game.warning_text, nullptr) << "the drop says why again";
-        EXPECT_STREQ(game.warning_text, c.words);
+        EXPECT_EQ(note(), c.words) << "the drop leaves why as a note";
         EXPECT_EQ(locked_roster_unit(), nullptr) << "the drop lets it go";
     }
-    // An unlocked unit is picked up, with no warning.
+    // An unlocked unit is picked up, with nothing said; between battles nothing is held.
     game.stage = STAGE_SETUP;
-    game.warning_text = nullptr;
+    game.note_text = nullptr;
     roster_cell_press(p.roster[5], 5, 2);
     EXPECT_EQ(game.dragged_roster_unit, &p.roster[5]);
     EXPECT_EQ(locked_roster_unit(), nullptr);
-    EXPECT_EQ(game.warning_text, nullptr);
+    game.dragged_roster_unit = nullptr;
+    game.stage = STAGE_CROSSOVER;
+    roster_cell_press(p.roster[9], 9, 2);
+    EXPECT_EQ(locked_roster_unit(), nullptr);
+    EXPECT_EQ(game.dragged_roster_unit, nullptr);
+    EXPECT_EQ(note(), "");
 }
 
 TEST_F(BattleScreenTest, TierUpgradeCostsAndLimits) {

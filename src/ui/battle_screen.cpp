@@ -91,11 +91,12 @@ void roster_cell_press(Unit& unit, int slot, int tier) {
     if (!on_battle_screen) return;
     locked_held = &unit;
     snprintf(locked_text, sizeof locked_text, "%s", roster_lock_text(slot));
-    set_warning(locked_text);
 }
 
+// The reason stays where the unit was let go, as a note (the warning's place in the lower left lies
+// under "Lineage [L]" on the setup screens).
 void drop_locked_roster_unit() {
-    if (locked_held) set_warning(locked_text);
+    if (locked_held) set_note_at(locked_text, Vector2{game.ui_mouse.x + 60.0f, game.ui_mouse.y - 26.0f});
     locked_held = nullptr;
 }
 

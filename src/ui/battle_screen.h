@@ -30,12 +30,12 @@ const char* time_str(uint64_t t);
 // What the mouse does to one hovered army cell this frame; returns the cell's colour.
 // A press on roster slot `slot` (its unit `unit`) while `tier` is unlocked: an unlocked unit is
 // picked up for the army grid; on the battle screen a locked one is held only to be refused: the
-// pointer carries it crossed out, every army cell shows red under it, and the warning says
-// "Locked: needs tier N" at the press and again at the drop.
+// pointer carries it crossed out with "Locked: needs tier N" beside it, every army cell shows red
+// under it, and the drop leaves the same words as a note where the unit was let go.
 void roster_cell_press(Unit& unit, int slot, int tier);
 // The locked unit held since such a press, or null.
 const Unit* locked_roster_unit();
-// The drop of a held locked unit: refused, with the warning again.
+// The drop of a held locked unit: refused, its reason left as a note at the pointer.
 void drop_locked_roster_unit();
 // "Locked: needs tier N" for a roster slot.
 const char* roster_lock_text(int slot);
