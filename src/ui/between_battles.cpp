@@ -189,7 +189,8 @@ void do_post_battle_stage() {
     float b = measure_text(view.next.label, F);
     Vector2 pos = {game.ui_size.x / 2.0f - b / 2.0f, game.ui_size.y / 2.0f + 4.0f * F};
     if (draw_button(view.next.label, pos, standard_button())) click_post_battle();
-    Rectangle clear = report_layout(game.ui_size).kept_clear;
+    int no_rows[2] = {0, 0}; // the middle band does not depend on the tables
+    Rectangle clear = report_layout(game.ui_size, game.ui_size.x, no_rows).kept_clear;
     draw_result_replay_buttons(clear.y + clear.height + 30.0f);
     end_ui();
 }

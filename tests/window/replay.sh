@@ -49,13 +49,15 @@ sleep 1
 record 02-watching
 key p                  # pause: the clock then moves only by seeking
 sleep 0.5
-shot "$TMP/paused.png"
-c0="$(clock "$TMP/paused.png")"
+click "$(timeline_x 0.1)" "$TIMELINE_Y"
+sleep 1
+shot "$TMP/seek0.png"
+c0="$(clock "$TMP/seek0.png")"
 click "$(timeline_x 0.9)" "$TIMELINE_Y"
 sleep 1
 shot "$TMP/seek1.png"
 c1="$(clock "$TMP/seek1.png")"
-[ "$c1" != "$c0" ] || fail "a click on the timeline did not move the replay"
+[ "$c1" != "$c0" ] || fail "clicks near the start and near the end of the timeline showed the same moment"
 replay_shown "$TMP/seek1.png" || fail "the replay label went away after seeking"
 record 03-seek-end
 # A drag from near the start to the middle seeks as it goes and stays where it was let go.
