@@ -262,16 +262,18 @@ void draw_replays_button(float centre_x, float y) {
 
 enum { LIST_COLUMNS = 6, LIST_ROWS_MAX = 40 };
 
+// Rows at a size that reads at 1920 x 1080 (half the canvas).
+static const float LIST_FONT = 50.0f, LIST_LINE = 70.0f;
 static const TableColumn LIST_TABLE[LIST_COLUMNS] = {
-    {"Battle", 220.0f, true}, {"Date (UTC)", 520.0f, false}, {"Outcome", 300.0f, false},
-    {"Length", 220.0f, true}, {"Size", 240.0f, true},        {"Pinned", 260.0f, false},
+    {"Battle", 240.0f, false}, {"Date (UTC)", 560.0f, false}, {"Outcome", 300.0f, false},
+    {"Length", 220.0f, false}, {"Size", 260.0f, false},       {"Pinned", 380.0f, false},
 };
 
 void draw_replay_list() {
     ReplayListView& v = replay_list_view;
     ClearBackground(default_bg_color);
     begin_ui();
-    const float F = (float)game.font_size, L = game.line_height;
+    const float F = LIST_FONT, L = LIST_LINE;
     draw_text("Replays", 300.0f, 80.0f, 2.0f * F, GOLD);
     draw_text("Click a row to watch it again; click its pin mark to keep it for good (the newest 20 are kept)",
               300.0f, 80.0f + 2.2f * F, F, LIGHTGRAY);
@@ -292,7 +294,7 @@ void draw_replay_list() {
         snprintf(texts[r][2], 48, "%s", replay_outcome_text(info.outcome));
         replay_length_text(info.steps, texts[r][3], 48);
         snprintf(texts[r][4], 48, "%.1f KB", (double)info.file_size / 1024.0);
-        snprintf(texts[r][5], 48, "%s", info.pinned ? "[x] pinned" : "[ ]");
+        snprintf(texts[r][5], 48, "%s", info.pinned ? "[x] pinned" : "[ ] pin");
         for (int c = 0; c < LIST_COLUMNS; c++) cells[r * LIST_COLUMNS + c] = texts[r][c];
         colors[r] = info.outcome == REPLAY_VICTORY ? GREEN : info.outcome == REPLAY_DEFEAT ? RED : LIGHTGRAY;
     }

@@ -31,6 +31,7 @@ TIMELINE_Y=1900
 sums() { md5sum "$SAVE" "$RUN"/*.lineage 2>/dev/null | awk '{ print $1 }' | tr '\n' ' '; }
 
 first_setup_with_two_units
+cp "$TMP/title.png" "$SHOTS/replay-00-title.png"   # the title with its "Replays [H]" button
 start_battle_and_offer_win
 key 4                  # speed x8
 sleep 6                # a few seconds of battle at x8 (the first wave is on the field)
@@ -85,16 +86,16 @@ echo "left the replay"
 until_seen "key h" seen list_shown || fail "H on the result screen did not open the Replays list"
 sleep 0.5
 record 05-list
-move 500 360           # the first row
-until_seen "click 500 360" seen replay_shown || fail "a click on the list's row did not play its replay"
+move 500 405           # the first row
+until_seen "click 500 405" seen replay_shown || fail "a click on the list's row did not play its replay"
 echo "replay from the list"
 key Escape
 WAIT=10 poll seen list_shown || fail "leaving a replay opened from the list did not go back to the list"
 # The pin mark writes the pin file beside the replay, and a second click removes it.
-click 2100 360
+click 1950 405
 WAIT=5 poll ls "$RUN/replays/"*.pin > /dev/null 2>&1 || fail "the pin mark did not pin the replay"
 record 06-list-pinned
-click 2100 360
+click 1950 405
 sleep 1
 ! ls "$RUN/replays/"*.pin > /dev/null 2>&1 || fail "a second click on the pin mark did not unpin the replay"
 key Escape
@@ -105,7 +106,7 @@ file="$(ls "$RUN/replays/"*.replay | head -n 1)"
 size="$(stat -c %s "$file")"
 printf '\xff' | dd of="$file" bs=1 seek=$((size - 5)) conv=notrunc status=none
 until_seen "key h" seen list_shown || fail "H did not open the Replays list again"
-click 500 360
+click 500 405
 sleep 1
 shot "$TMP/damaged.png"
 list_shown "$TMP/damaged.png" || fail "a damaged replay left the list"
