@@ -82,9 +82,8 @@ static Font load_font_checked(const char* path, int size, int* codepoints, int c
     return GetFontDefault();
 }
 
-// Sounds, the font with its Cyrillic range, and the looping music; the pictures come from the
-// loader (game/loader.cpp).
-static void load_assets() {
+// The game's sounds (empty ones, which play as silence, for files that are missing).
+void load_sounds() {
     game.sound_pew = LoadSound("assets/pew.wav");
     game.sound_click = LoadSound("assets/click.wav");
     game.sound_hit = LoadSound("assets/hit.wav");
@@ -99,7 +98,11 @@ static void load_assets() {
     game.sound_unpause = LoadSound("assets/unpause.wav");
     game.sound_not_enough_money[0] = LoadSound("assets/not-enough-money-1.wav");
     game.sound_not_enough_money[1] = LoadSound("assets/not-enough-money-2.wav");
+}
 
+// Sounds, the font with its Cyrillic range, and the looping music; the pictures come from the
+// loader (game/loader.cpp).
+static void load_assets() {
     // ASCII, then the Cyrillic block U+0410..U+045E that the story needs, then 207..255.
     int codepoints[256];
     for (int i = 0; i < 128; i++) codepoints[i] = i;
@@ -109,16 +112,17 @@ static void load_assets() {
     SetTextureFilter(game.font.texture, TEXTURE_FILTER_TRILINEAR);
 
 #ifdef __EMSCRIPTEN__
-    // The page feeds the music between its frames, which a slow machine spaces out: a second of
-    // music in each of the stream's two halves rides out frames of up to a second without a gap.
-    SetAudioStreamBufferSizeDefault(44100);
-    game.music = LoadMusicStream("assets/ambient_r2.mp3");
-    SetAudioStreamBufferSizeDefault(0);
+    // In the browser the sounds and the music arrive after the title (web/main.cpp loads the sounds
+    // then), and the page plays the music on the browser's own audio thread: raylib's mixer runs on
+    // the page's thread between frames, so frames that come late left it silent. The page follows
+    // the game's master volume (Mute).
+    EM_ASM({ if (Module.kelvoPlayMusic) Module.kelvoPlayMusic(UTF8ToString($0), $1); }, "assets/ambient_r2.mp3", 0.25);
 #else
+    load_sounds();
     game.music = LoadMusicStream("assets/ambient_r2.mp3");
-#endif
     SetMusicVolume(game.music, 0.25f);
     PlayMusicStream(game.music);
+#endif
 }
 
 // Opens the window, starts the picture decoders and shows the loading bar at once, then audio,
