@@ -44,7 +44,7 @@ exec 8> "$ROOT/deps/.web.lock"
 flock 8
 
 # --- 1. Debian packages --------------------------------------------------------------------------
-PACKAGES=(emscripten node-acorn nodejs python3 chromium imagemagick)
+PACKAGES=(emscripten node-acorn nodejs python3 chromium imagemagick fonttools)
 MISSING=()
 for p in "${PACKAGES[@]}"; do
   status="$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null || true)"

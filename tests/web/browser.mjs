@@ -395,13 +395,13 @@ async function fullscreenKeepsEscape(b) {
   await b.until('window.kelvoLocks.length > 0', 5000);
   await b.frames(2);
   await b.press('l', 'KeyL', 76);
-  const opened = (await b.eval('Module._kelvo_lineage_open()')) === 1;
+  const opened = (await b.eval('Module._kelvo_lineage_open ? Module._kelvo_lineage_open() : -1')) === 1;
   await b.shot('03b-family-tree-in-fullscreen');
   await b.send('Input.dispatchKeyEvent', { type: 'keyDown', ...escape });
   await b.frames(2);
   await b.send('Input.dispatchKeyEvent', { type: 'keyUp', ...escape });
   await b.frames(2);
-  const [closed, stillFull] = await b.eval('[Module._kelvo_lineage_open() === 0, document.fullscreenElement !== null]');
+  const [closed, stillFull] = await b.eval('[Module._kelvo_lineage_open && Module._kelvo_lineage_open() === 0, document.fullscreenElement !== null]');
   const locks = await b.eval('window.kelvoLocks');
   check(full && locks[0] === 'lock Escape in fullscreen' && opened && closed && stillFull,
         `in fullscreen the page keeps Escape (${locks.join('; ') || 'no lock asked'}) and Escape closes the family tree ` +
