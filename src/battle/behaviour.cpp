@@ -15,7 +15,7 @@
 #include "battle/sounds.h"
 #include "battle/spells.h"
 #include "battle/state.h"
-#include "game/game.h"
+#include "battle/world.h"
 #include "raymath.h"
 #include "units/random.h"
 
@@ -45,7 +45,7 @@ static inline float attack_stretch(const Effect* slow) {
 // The attack cycle against `target`, who is in reach: a new cycle starts once the interval has run
 // out; the blow (or the shot) comes once in each cycle, after the wind-up.
 static void attack(Unit& unit, Player& own, Unit& target) {
-    uint64_t now = game.now;
+    uint64_t now = world.now;
     uint64_t e = now - unit.last_attack_time;
     float k = attack_stretch(find_effect(unit, SPELL_SLOW));
     bool ranged = attacks_at_range(unit);
@@ -86,7 +86,7 @@ static void copy_positions(UnitPositions& to, const Player& player) {
     to.player = &player;
     to.n = player.nunits;
     to.epoch = positions_epoch;
-    to.now = game.now;
+    to.now = world.now;
     to.deaths = battle_state.unit_deaths;
     for (int i = 0; i < player.nunits; i++) {
         const Unit& u = player.units[i];
@@ -100,7 +100,7 @@ static void copy_positions(UnitPositions& to, const Player& player) {
 // The kept copy of the side when it is still right (its dead marks refreshed), else a new one.
 const UnitPositions& unit_positions(const Player& player) {
     for (UnitPositions& p : position_copies) {
-        if (p.player != &player || p.epoch != positions_epoch || p.now != game.now || p.n != player.nunits) continue;
+        if (p.player != &player || p.epoch != positions_epoch || p.now != world.now || p.n != player.nunits) continue;
         if (p.deaths != battle_state.unit_deaths) {
             p.deaths = battle_state.unit_deaths;
             for (int i = 0; i < p.n; i++) p.dead[i] = player.units[i].hp <= 0.0f ? -1 : 0;
@@ -290,7 +290,7 @@ void update_unit(Unit& unit, float dt) {
     Player* owner = unit.owner;
     if (!owner) return;
     Player& own = *owner;
-    uint64_t now = game.now;
+    uint64_t now = world.now;
 
     // Regeneration.
     const float hp_before = unit.hp;
@@ -326,7 +326,7 @@ void update_unit(Unit& unit, float dt) {
             unit.target = nullptr;
         } else if (t->hp <= 0.0f || Vector2DistanceSqr(unit.pos, t->pos) > sight2) {
             unit.target = nullptr;
-            if (game.verbose) printf("%s(%d) loses target %s(%d)\n", unit.name, unit.id, t->name, t->id);
+            if (world.verbose) printf("%s(%d) loses target %s(%d)\n", unit.name, unit.id, t->name, t->id);
         }
     }
 
@@ -334,7 +334,7 @@ void update_unit(Unit& unit, float dt) {
     if (Unit* ct = unit.cast_target) {
         float reach = unit.radius + contact_allowance(unit) + ct->radius;
         if (ct->hp <= 0.0f || Vector2DistanceSqr(unit.pos, ct->pos) > reach * reach) {
-            if (game.verbose) printf("%s(%d) loses cast target %s(%d)\n", unit.name, unit.id, ct->name, ct->id);
+            if (world.verbose) printf("%s(%d) loses cast target %s(%d)\n", unit.name, unit.id, ct->name, ct->id);
             unit.cast_target = nullptr;
             unit.casting_spell = nullptr;
         }
@@ -387,7 +387,7 @@ void update_units(Player& player, float dt) {
 // then flies the player's projectiles.
 void move_units(Player& player, float dt) {
     player.units_in_enemy_half = 0;
-    float h = game.field_size.x / 2.0f;
+    float h = world.field_size.x / 2.0f;
     const Unit* base = player.base ? player.base : &player.units[0];
     bool base_on_right = base->pos.x > h;
     int count = 0;

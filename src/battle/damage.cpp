@@ -8,7 +8,7 @@
 #include "battle/notes.h"
 #include "battle/sounds.h"
 #include "battle/state.h"
-#include "game/game.h"
+#include "battle/world.h"
 #include "raymath.h"
 #include "units/random.h"
 
@@ -19,7 +19,7 @@ static inline bool effect_active(const Effect& e, uint64_t now) {
 
 // The lowest slot holding an active effect of the type, or null.
 Effect* find_effect(Unit& unit, SpellType type) {
-    uint64_t now = game.now;
+    uint64_t now = world.now;
     for (Effect& e : unit.effects)
         if (e.spell.type == type && effect_active(e, now)) return &e;
     return nullptr;
@@ -27,7 +27,7 @@ Effect* find_effect(Unit& unit, SpellType type) {
 
 // True while one of the slots holds an active effect of the type.
 bool has_effect(const Unit& unit, SpellType type) {
-    uint64_t now = game.now;
+    uint64_t now = world.now;
     for (const Effect& e : unit.effects)
         if (e.spell.type == type && effect_active(e, now)) return true;
     return false;
@@ -53,7 +53,7 @@ Projectile* add_projectile(Player& player, Unit& shooter, Range dmg, Color color
 // drops the effect. A placed effect starts with nothing absorbed and no tick yet, so a new shield
 // never inherits what an old one in the same slot had soaked up.
 Effect* add_spell_effect(Unit& unit, Spell& spell) {
-    uint64_t now = game.now;
+    uint64_t now = world.now;
     Effect* slot = nullptr;
     for (Effect& e : unit.effects) {
         if (e.spell.type == spell.type && effect_active(e, now)) {
@@ -104,7 +104,7 @@ void apply_damage(Unit& target, float amount, DmgType type, Unit& source, Effect
         shield->absorbed += a;
         d -= a;
         shielded = a;
-        if (game.verbose) printf("%s absorbed %.f damage\n", target.name, a);
+        if (world.verbose) printf("%s absorbed %.f damage\n", target.name, a);
     }
 
     float t = (1.0f - armor_reduction(target.armor)) * d;
@@ -113,7 +113,7 @@ void apply_damage(Unit& target, float amount, DmgType type, Unit& source, Effect
     const float hp_before = target.hp;
     bool was_alive = hp_before > 0.0f;
     target.hp -= t;
-    if (game.verbose)
+    if (world.verbose)
         printf("%s deals %.3f (from %.3f) damage to %s via %s\n", source.name, t, amount, target.name,
                via ? spell_info[via->spell.type].name : "auto-attack");
 
@@ -150,9 +150,9 @@ void explode(Unit& source, Vector2 centre, float radius, float damage, Color col
         }
     }
     // The blast is recorded (and heard) while the pool has room; its pitch is drawn either way.
-    if (game.nexplosions < MAX_EXPLOSIONS) {
+    if (world.nexplosions < MAX_EXPLOSIONS) {
         queue_sound(SOUND_EXPLOSION, 1.0f, 0.025f);
-        game.explosions[game.nexplosions++] = Explosion{centre, game.now, color};
+        world.explosions[world.nexplosions++] = Explosion{centre, world.now, color};
     } else {
         draw_sound_pitch(0.025f);
     }
@@ -162,10 +162,10 @@ void explode(Unit& source, Vector2 centre, float radius, float damage, Color col
 // step, so the pool (and whether a blast is recorded) is the same at every speed and frame rate.
 void retire_explosions(uint64_t now) {
     int i = 0;
-    while (i < game.nexplosions) {
-        if (now - game.explosions[i].start_time > EXPLOSION_NS) {
-            game.nexplosions--;
-            game.explosions[i] = game.explosions[game.nexplosions];
+    while (i < world.nexplosions) {
+        if (now - world.explosions[i].start_time > EXPLOSION_NS) {
+            world.nexplosions--;
+            world.explosions[i] = world.explosions[world.nexplosions];
             continue;
         }
         i++;

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "game/game.h"
+#include "battle/world.h"
 #include "battle/state.h"
 #include "players/player.h"
 
@@ -27,7 +27,7 @@ static const CasterMark NO_CASTER = {-1, -1, {0, 0}, 0};
 
 // The pool slot of a unit of side s, or -1 when the unit does not lie in that side's pool.
 static int pool_index(int s, const void* unit) {
-    const Player& p = s == 0 ? game.player : game.computer;
+    const Player& p = s == 0 ? world.player : world.computer;
     const char* a = (const char*)unit;
     const char* begin = (const char*)p.units;
     if (a < begin || a >= begin + sizeof p.units) return -1;
@@ -66,8 +66,8 @@ static void leave_field(int s, int i) {
 // --- Readers ----------------------------------------------------------------------------------------
 
 int ledger_side(const Player* p) {
-    if (p == &game.player) return 0;
-    if (p == &game.computer) return 1;
+    if (p == &world.player) return 0;
+    if (p == &world.computer) return 1;
     return -1;
 }
 
@@ -116,7 +116,7 @@ void ledger_reset() {
     memset(book.alive_bits, 0, sizeof book.alive_bits);
     memset(book.next_serial, 0, sizeof book.next_serial);
     for (int s = 0; s < LEDGER_SIDES; s++) {
-        const Player& p = s == 0 ? game.player : game.computer;
+        const Player& p = s == 0 ? world.player : world.computer;
         for (int i = 0; i < 2; i++) {
             enter_field(s, i);
             ledger.sides[s].hp_start += (double)p.units[i].hp;
@@ -181,7 +181,7 @@ void ledger_damage(const Unit& target, const Unit& source, const Effect* via, Dm
         for (int s = 0; s < LEDGER_SIDES && cs < 0; s++) {
             int i = pool_index(s, via);
             if (i < 0) continue;
-            const Player& bearer_side = s == 0 ? game.player : game.computer;
+            const Player& bearer_side = s == 0 ? world.player : world.computer;
             int slot = (int)(via - bearer_side.units[i].effects);
             const CasterMark& m = slot >= 0 && slot < MAX_EFFECTS ? book.casters[s][i][slot] : NO_CASTER;
             if (m.side >= 0) {
@@ -308,18 +308,18 @@ void ledger_wave() {
         ledger.wave_every *= 2;
         if (k % ledger.wave_every != 0) return;
     }
-    ledger.wave_seconds[ledger.nwaves++] = (float)((double)game.now / 1e9);
+    ledger.wave_seconds[ledger.nwaves++] = (float)((double)world.now / 1e9);
 }
 
 void ledger_step() {
     if (!ledger.enabled) return;
-    const Player* sides[LEDGER_SIDES] = {&game.player, &game.computer};
+    const Player* sides[LEDGER_SIDES] = {&world.player, &world.computer};
     int army[LEDGER_SIDES];
     for (int s = 0; s < LEDGER_SIDES; s++) {
         army[s] = sides[s]->nunits - sides[s]->first_army_unit;
         if (army[s] > ledger.sides[s].peak_army) ledger.sides[s].peak_army = army[s];
     }
-    if (game.now < ledger.next_sample_ns) return;
+    if (world.now < ledger.next_sample_ns) return;
     if (ledger.sample_every_ns == 0) ledger.sample_every_ns = 1000000000ull; // fed before any reset
     if (ledger.nsamples == MAX_LEDGER_SAMPLES) {
         for (int j = 0; j < MAX_LEDGER_SAMPLES / 2; j++) ledger.samples[j] = ledger.samples[2 * j];
@@ -347,9 +347,9 @@ void ledger_finish(const Player& winner) {
     if (!ledger.enabled) return;
     ledger.finished = true;
     ledger.winner = ledger_side(&winner);
-    ledger.end_ns = game.now;
+    ledger.end_ns = world.now;
     for (int s = 0; s < LEDGER_SIDES; s++) {
-        const Player& p = s == 0 ? game.player : game.computer;
+        const Player& p = s == 0 ? world.player : world.computer;
         for (int k = 0; k < MAX_ROSTER; k++) {
             const char* name = k < p.nroster ? p.roster[k].name : "";
             snprintf(ledger.slot_names[s][k], UNIT_NAME_SIZE, "%s", name);

@@ -3,24 +3,24 @@
 
 #include <cmath>
 
-#include "game/game.h"
+#include "battle/world.h"
 
 // Appends a note stamped with the game clock; a full pool drops it.
 void add_note(Note note) {
-    if (game.nnotes >= MAX_NOTES) return;
-    note.start_time = game.now;
-    game.notes[game.nnotes++] = note;
+    if (world.nnotes >= MAX_NOTES) return;
+    note.start_time = world.now;
+    world.notes[world.nnotes++] = note;
 }
 
 // Notes rise 5 units a step at birth, easing towards 1; an expired note is swapped out for the last one.
 void update_notes() {
     int i = 0;
-    while (i < game.nnotes) {
-        Note& note = game.notes[i];
-        uint64_t elapsed = game.now - note.start_time;
+    while (i < world.nnotes) {
+        Note& note = world.notes[i];
+        uint64_t elapsed = world.now - note.start_time;
         if (note.duration < elapsed) {
-            game.nnotes--;
-            game.notes[i] = game.notes[game.nnotes];
+            world.nnotes--;
+            world.notes[i] = world.notes[world.nnotes];
             continue;
         }
         // A zero-length note is at the end of its life at once (and never divides by zero).

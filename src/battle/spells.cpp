@@ -13,7 +13,7 @@
 #include "battle/ledger.h"
 #include "battle/sounds.h"
 #include "battle/state.h"
-#include "game/game.h"
+#include "battle/world.h"
 
 // The Slow that a Dirt Nova leaves on everything it hits.
 static const Spell dirt_nova_slow = {SPELL_SLOW, TARGET_ENEMY, 25.0f, 55.0f, 5000.0f, 0.0f, 100.0f, 500.0f, 5500.0f,
@@ -62,7 +62,7 @@ static bool being_cast_on(const Player& player, int32_t type, const Unit* target
 // True while the unit carries an active effect cast by the other side.
 static bool has_enemy_effect(const Unit& unit) {
     for (const Effect& e : unit.effects)
-        if (e.spell.target_kind == TARGET_ENEMY && interval_running(game.now, e.start_time, e.spell.duration_ms))
+        if (e.spell.target_kind == TARGET_ENEMY && interval_running(world.now, e.start_time, e.spell.duration_ms))
             return true;
     return false;
 }
@@ -130,10 +130,10 @@ static inline bool spell_ready(const Spell& s, uint64_t now) {
 
 // What the spell does to `t` (or around it) when the cast lands.
 static void land_spell(Unit& caster, Spell& s, Unit& t) {
-    uint64_t now = game.now;
+    uint64_t now = world.now;
     switch (s.type) {
     case SPELL_HEAL: {
-        if (game.verbose) printf("%s healing %s for %f\n", caster.name, t.name, s.power);
+        if (world.verbose) printf("%s healing %s for %f\n", caster.name, t.name, s.power);
         const float hp_before = t.hp;
         t.hp = t.hp + s.power < t.max_hp ? t.hp + s.power : t.max_hp;
         ledger_heal(caster, t, hp_before);
@@ -176,7 +176,7 @@ static void land_spell(Unit& caster, Spell& s, Unit& t) {
 // wait out the cast time, then land the spell.
 bool cast_spell_maybe(Unit& unit) {
     if (has_effect(unit, SPELL_SILENCE)) return false;
-    uint64_t now = game.now;
+    uint64_t now = world.now;
 
     if (!unit.casting_spell) {
         for (Spell& slot : unit.spells) {
@@ -184,9 +184,9 @@ bool cast_spell_maybe(Unit& unit) {
             unit.cast_target = pick_spell_target(unit, slot);
             if (!unit.cast_target) continue;
             slot.cast_start_time = now;
-            if (game.use_mana) unit.mana -= slot.mana_cost;
+            if (world.use_mana) unit.mana -= slot.mana_cost;
             unit.casting_spell = &slot;
-            if (game.verbose)
+            if (world.verbose)
                 printf("%s(%d) stars casting %s on %s(%d) {\n", unit.name, unit.id, spell_info[slot.type].name,
                        unit.cast_target->name, unit.cast_target->id);
             return true;
@@ -201,7 +201,7 @@ bool cast_spell_maybe(Unit& unit) {
 
     s.cast_end_time = now;
     unit.cast_end_time = now;
-    if (game.verbose)
+    if (world.verbose)
         printf("%s(%d) finishes casting %s on %s(%d) }\n", unit.name, unit.id, spell_info[s.type].name, t->name,
                t->id);
     unit.cast_target = nullptr;

@@ -2,13 +2,14 @@
 // command to the game, whether it came from a key, a button or a test.
 #include "game/commands.h"
 
+#include "battle/sounds.h"
+
 #include "game/game.h"
-#include "game/input.h"
 #include "game/shop.h"
 #include "game/stages.h"
 #include "players/army.h"
 #include "players/shop.h"
-#include "ui/sound.h"
+#include "units/random.h"
 
 Command make_command(CommandKind kind, int32_t value) {
     Command c = {};
@@ -122,3 +123,96 @@ void issue_command(const Command& c) {
 }
 
 void begin_frame_commands() { game.ncommands = 0; }
+
+// --- What commands do beside the rules: pause, slides, banners --------------------------------
+
+void toggle_pause() {
+    game.paused = !game.paused;
+    queue_sound(game.paused ? SOUND_PAUSE : SOUND_UNPAUSE, 1.0f, 0.025f);
+}
+
+void next_slide() {
+    game.slide += 1;
+    game.slide_start = monotonic_ns();
+}
+
+void set_warning(const char* text) {
+    game.warning_text = text;
+    game.warning_time = monotonic_ns();
+}
+
+// Warns "Not enough money" and queues one of the two complaints, picked at random.
+void not_enough_money() {
+    set_warning("Not enough money");
+    int r = game_rand();
+    int k = (int)((float)r * 2.0f / 32767.0f);
+    if (k > 1) k = 1;
+    queue_sound(k == 0 ? SOUND_NOT_ENOUGH_MONEY_1 : SOUND_NOT_ENOUGH_MONEY_2, 1.0f, 0.025f);
+}
+
+// --- SPACE and the questions before an irreversible step ----------------------------------------
+
+// The open question of confirm_twice.
+static struct {
+    int id;            // 0: none
+    const char* question;
+    const char* how;
+} confirmation;
+
+bool confirm_twice(int id, const char* question, const char* how) {
+    if (confirmation.id == id) {
+        cancel_confirmation();
+        return true;
+    }
+    confirmation.id = id;
+    confirmation.question = question;
+    confirmation.how = how;
+    return false;
+}
+
+const char* confirmation_question() { return confirmation.id == 0 ? nullptr : confirmation.question; }
+
+const char* confirmation_how() { return confirmation.id == 0 ? nullptr : confirmation.how; }
+
+void cancel_confirmation() { confirmation.id = 0; }
+
+// SPACE after a story: the press that ended it, the presses of the next second and a SPACE held
+// since do nothing, so that a player pressing through the slides does not fight, shop or breed by
+// accident on the screen that follows.
+static const uint64_t SPACE_GUARD_NS = 1000000000ull;
+static struct {
+    bool on;
+    bool released;     // SPACE was seen up since the guard began
+    GameStage stage;   // the screen after the story; the guard holds on it only
+    uint64_t since;
+} space_guard;
+
+void guard_space(GameStage after, uint64_t now_ns) { space_guard = {true, false, after, now_ns}; }
+
+void end_space_guard() { space_guard.on = false; }
+
+bool space_passes(bool pressed, bool down, uint64_t now_ns) {
+    if (space_guard.on && game.stage != space_guard.stage) space_guard.on = false;
+    if (space_guard.on) {
+        if (!down) space_guard.released = true;
+        if (space_guard.released && now_ns - space_guard.since > SPACE_GUARD_NS) space_guard.on = false;
+    }
+    return pressed && !space_guard.on;
+}
+
+bool confirm_main_action(const Command& c) {
+    const Player& p = game.player;
+    if (c.kind == CMD_FIGHT && p.army_size == 0)
+        return confirm_twice(CMD_FIGHT, "Fight with no army?", "[SPACE] or \"Fight!\" again to fight");
+    if (c.kind == CMD_CROSSOVER && p.nsaved == 0 && p.nbanned == 0)
+        return confirm_twice(CMD_CROSSOVER, "Crossover with no unit saved or banned?",
+                             "[SPACE] or \"Crossover!\" again to breed them all");
+    // Nothing to ask (any more): a question still open is answered by the army or the marks.
+    cancel_confirmation();
+    return true;
+}
+
+void space_action() {
+    Command c = space_command();
+    if (confirm_main_action(c)) issue_command(c);
+}

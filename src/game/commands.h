@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+enum GameStage : int32_t; // game/game.h
+
 // What a command asks for; the fields of Command it reads are named beside it.
 enum CommandKind : uint8_t {
     CMD_NONE = 0,
@@ -77,3 +79,37 @@ void apply_command(const Command& c);
 void issue_command(const Command& c);
 // Empties this frame's list; the frame's input begins with it.
 void begin_frame_commands();
+
+// Pauses or resumes the battle, with its sound.
+void toggle_pause();
+// Shows the next story slide.
+void next_slide();
+// Shows a text in the red warning banner for 3 seconds.
+void set_warning(const char* text);
+// The "Not enough money" warning with one of its two sounds.
+void not_enough_money();
+
+// A question answered by doing the same thing again: the first call for `id` shows `question` (with
+// `how`, the way to confirm) in a box at the centre and returns false; a second call for the same
+// id while the box is open returns true and closes it. Another id asks its own question.
+bool confirm_twice(int id, const char* question, const char* how);
+// The question shown now, or null.
+const char* confirmation_question();
+// Closes the box unanswered.
+void cancel_confirmation();
+// How the open question is confirmed, or null.
+const char* confirmation_how();
+
+// The SPACE key: issues the current stage's main action (space_command), once confirmed.
+void space_action();
+// Starts the guard that keeps SPACE from acting on stage `after`, the screen that follows a story
+// or the finale.
+void guard_space(GameStage after, uint64_t now_ns);
+// Ends the guard at once (any other change of stage).
+void end_space_guard();
+// Whether this frame's SPACE press acts: not while the guard is on, which ends once SPACE has been
+// seen up and a second has passed since it began, or when another stage is shown.
+bool space_passes(bool pressed, bool down, uint64_t now_ns);
+// "Fight!" with an empty army and "Crossover!" with no unit saved or banned ask first: false when
+// the question is being asked, true when the command may go (asked and confirmed, or no question).
+bool confirm_main_action(const Command& c);

@@ -165,22 +165,12 @@ void init_game() {
     prev_frame_ns = monotonic_ns();
 }
 
-// Damage matrix, both players linked, named and coloured, the seed-3 rosters and the first battle.
-void init_game_state() {
-    init_dmg_matrix();
-    game.computer.enemy = &game.player;
-    game.zoom_goal = 1.0f;
-    game.field_size = {6000, 1600};
-    game.player.tier = game.player.max_tier = 1;
-    game.computer.tier = game.computer.max_tier = 1;
-    game.player.enemy = &game.computer;
-    snprintf(game.player.name, sizeof game.player.name, "%s", "Player");
-    snprintf(game.computer.name, sizeof game.computer.name, "%s", "Computer");
-    game.player.color = {81, 15, 29, 255};
-    game.computer.color = {0, 82, 172, 255};
-    roll_units(3, false);
-    prepare_battle(false);
-    save_new_campaign(); // a save on disk belongs to another campaign until it is loaded
+// The battle stage's frame: this frame's steps, then the battle screen, or the result screen once
+// a base has fallen. The steps are fixed, whatever the frame's real length.
+static void step_and_draw_battle() {
+    if (!end_battle_if_decided()) run_battle_frame();
+    if (game.stage == STAGE_BATTLE) draw_battle();
+    else do_post_battle_stage();
 }
 
 // One frame: clocks, music, picture uploads, then either the loading bar or input, UI metrics, the

@@ -7,6 +7,7 @@
 #include "battle/notes.h"
 #include "battle/projectile.h"
 #include "battle/sounds.h"
+#include "battle/world.h"
 #include "game/commands.h"
 #include "players/player.h"
 #include "raylib.h"
@@ -37,7 +38,6 @@ enum {
     MAX_BATTLES = 2048,
     MAX_SOUND_ALIASES = 18,
     SHOP_OFFERS = 12,
-    SHOP_DETAIL_SIZE = 256,
 };
 
 // Game clock length of one simulation step (1/60 s).

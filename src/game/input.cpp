@@ -44,16 +44,6 @@ void handle_events() {
     apply_input(read_input());
 }
 
-void toggle_pause() {
-    game.paused = !game.paused;
-    queue_sound(game.paused ? SOUND_PAUSE : SOUND_UNPAUSE, 1.0f, 0.025f);
-}
-
-void next_slide() {
-    game.slide += 1;
-    game.slide_start = monotonic_ns();
-}
-
 void handle_zoom() {
     zoom_by_wheel(GetMouseWheelMoveV().y);
 }
@@ -164,47 +154,6 @@ void follow_camera_goal(CameraGoal goal, float wheel) {
     } else {
         zoom_by_wheel(wheel);
     }
-}
-
-// SPACE after a story: the press that ended it, the presses of the next second and a SPACE held
-// since do nothing, so that a player pressing through the slides does not fight, shop or breed by
-// accident on the screen that follows.
-static const uint64_t SPACE_GUARD_NS = 1000000000ull;
-static struct {
-    bool on;
-    bool released;     // SPACE was seen up since the guard began
-    GameStage stage;   // the screen after the story; the guard holds on it only
-    uint64_t since;
-} space_guard;
-
-void guard_space(GameStage after, uint64_t now_ns) { space_guard = {true, false, after, now_ns}; }
-
-void end_space_guard() { space_guard.on = false; }
-
-bool space_passes(bool pressed, bool down, uint64_t now_ns) {
-    if (space_guard.on && game.stage != space_guard.stage) space_guard.on = false;
-    if (space_guard.on) {
-        if (!down) space_guard.released = true;
-        if (space_guard.released && now_ns - space_guard.since > SPACE_GUARD_NS) space_guard.on = false;
-    }
-    return pressed && !space_guard.on;
-}
-
-bool confirm_main_action(const Command& c) {
-    const Player& p = game.player;
-    if (c.kind == CMD_FIGHT && p.army_size == 0)
-        return confirm_twice(CMD_FIGHT, "Fight with no army?", "[SPACE] or \"Fight!\" again to fight");
-    if (c.kind == CMD_CROSSOVER && p.nsaved == 0 && p.nbanned == 0)
-        return confirm_twice(CMD_CROSSOVER, "Crossover with no unit saved or banned?",
-                             "[SPACE] or \"Crossover!\" again to breed them all");
-    // Nothing to ask (any more): a question still open is answered by the army or the marks.
-    cancel_confirmation();
-    return true;
-}
-
-void space_action() {
-    Command c = space_command();
-    if (confirm_main_action(c)) issue_command(c);
 }
 
 // Hover (and with a click, inspect) the live units of one side under mouse_world.

@@ -8,8 +8,6 @@
 #include "raylib.h"
 
 void handle_events();
-void toggle_pause();
-void next_slide();
 void handle_zoom();
 void move_camera_target(Vector2 delta);
 
@@ -50,18 +48,5 @@ void pan_camera(bool up, bool down, bool left, bool right);
 CameraGoal auto_camera_goal();
 // One frame of camera modes 1 and 2: the target eases to the goal; mode 1 also eases its zoom.
 void follow_camera_goal(CameraGoal goal, float wheel);
-// The SPACE key: issues the current stage's main action (space_command), once confirmed.
-void space_action();
-// Starts the guard that keeps SPACE from acting on stage `after`, the screen that follows a story
-// or the finale.
-void guard_space(GameStage after, uint64_t now_ns);
-// Ends the guard at once (any other change of stage).
-void end_space_guard();
-// Whether this frame's SPACE press acts: not while the guard is on, which ends once SPACE has been
-// seen up and a second has passed since it began, or when another stage is shown.
-bool space_passes(bool pressed, bool down, uint64_t now_ns);
-// "Fight!" with an empty army and "Crossover!" with no unit saved or banned ask first: false when
-// the question is being asked, true when the command may go (asked and confirmed, or no question).
-bool confirm_main_action(const Command& c);
 // Hover and click picking of live battlefield units under mouse_world.
 void pick_units(bool left_pressed);

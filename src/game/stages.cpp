@@ -11,13 +11,10 @@
 #include "battle/ledger.h"
 #include "battle/notes.h"
 #include "battle/sounds.h"
-#include "game/input.h"
+#include "game/commands.h"
 #include "game/save.h"
 #include "players/ai.h"
 #include "players/economy.h"
-#include "ui/battle_screen.h"
-#include "ui/between_battles.h"
-#include "ui/kit.h"
 #include "units/generate.h"
 #include "units/genetics.h"
 #include "units/lineage.h"
@@ -305,12 +302,4 @@ bool battle_step() {
     game.step_dt = STEP_DT;
     simulation_step();
     return true;
-}
-
-// The battle stage's frame: this frame's steps, then the battle screen, or the result screen once
-// a base has fallen. The steps are fixed, whatever the frame's real length.
-void step_and_draw_battle() {
-    if (!end_battle_if_decided()) run_battle_frame();
-    if (game.stage == STAGE_BATTLE) draw_battle();
-    else do_post_battle_stage();
 }

@@ -22,12 +22,10 @@ void roll_units(int seed, bool random);
 void shop_reroll_units();
 void next_round();
 void update_battle(float dt);
-// The battle stage's frame: its fixed steps (none while paused), then the battle or result screen.
-void step_and_draw_battle();
 void record_battle(Player& winner);
 
 // The parts of the battle stage, callable without a window (tests and the simulator drive a battle
-// with them; step_and_draw_battle is these plus the drawing).
+// with them; the window's battle frame is these plus the drawing).
 // Records the result when a base has fallen (the human's first) and enters the post-battle stage;
 // true when it did.
 bool end_battle_if_decided();

@@ -5,14 +5,14 @@
 #include <cstdio>
 
 #include "battle/ledger.h"
-#include "game/game.h"
+#include "battle/world.h"
 #include "players/army.h"
 #include "players/economy.h"
 
 // One buying turn: an income upgrade and the next tier when wanted, then units.
 void setup_ai_army(Player& p) {
     const int money_at_entry = p.money;
-    const bool leading = game.leader == &p;
+    const bool leading = world.leader == &p;
     printf("--- AI move for %s---\n", p.name);
     printf("Zirev: %d (+%d) | Tier: %d\n", p.money, p.income + (leading ? 2 : 0), p.tier);
 
@@ -20,14 +20,14 @@ void setup_ai_army(Player& p) {
     int level = p.income_upgrades;
     if (level < cap) {
         float next = (float)(level + 1);
-        bool wants = (float)game.round >= 3.0f * next * next || leading ||
+        bool wants = (float)world.round >= 3.0f * next * next || leading ||
                      (p.enemy && level < p.enemy->income_upgrades);
         if (wants && buy_income_upgrade(p) == PURCHASE_DONE) printf("Got income upgrade: %d\n", p.income_upgrades);
     }
 
     if (p.tier < p.max_tier) {
         float tier = (float)p.tier;
-        bool wants = (float)game.round >= 4.0f * tier * tier || (p.enemy && p.tier < p.enemy->tier);
+        bool wants = (float)world.round >= 4.0f * tier * tier || (p.enemy && p.tier < p.enemy->tier);
         if (wants) {
             // Without the money for the tier the whole turn is saved up for it.
             if (buy_tier_upgrade(p) != PURCHASE_DONE) return;
@@ -35,7 +35,7 @@ void setup_ai_army(Player& p) {
         }
     }
 
-    if (game.round > 30) {
+    if (world.round > 30) {
         p.money += 200;
         ledger_income(p, 200);
     }
@@ -97,11 +97,11 @@ void do_simple_ai(Player& p) {
 
     int money = p.money;
     // The first nine waves of the first battle bring no casters.
-    if (game.battles == 0 && game.round <= 9) {
+    if (world.battles == 0 && world.round <= 9) {
         casters.count = 0;
         cc = mc;
     }
-    if (!game.normal_mode) {
+    if (!world.normal_mode) {
         money -= EASY_MODE_HANDICAP;
         if (money < 0) money = 0;
     }

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "battle/ledger.h"
-#include "game/game.h"
+#include "battle/world.h"
 #include "players/economy.h"
 #include "units/generate.h"
 
@@ -165,15 +165,15 @@ void cleanup_units(Player& p) {
         if (last != hole) relink_self(*hole, last);
         relink_side(p, hole, last);
         if (p.enemy) relink_side(*p.enemy, hole, last);
-        game.inspected_unit = relink(game.inspected_unit, hole, last);
-        game.hovered_unit = relink(game.hovered_unit, hole, last);
+        world.inspected_unit = relink(world.inspected_unit, hole, last);
+        world.hovered_unit = relink(world.hovered_unit, hole, last);
     }
 }
 
 // One wave: every occupied army cell, row by row, is copied onto the field beside the base.
 void spawn_units(Player& p) {
     const Vector2 base_pos = p.units[0].pos;
-    float x0 = base_pos.x < game.field_size.x * 0.5 ? base_pos.x - GRID_REACH : base_pos.x;
+    float x0 = base_pos.x < world.field_size.x * 0.5 ? base_pos.x - GRID_REACH : base_pos.x;
     float y0 = base_pos.y - GRID_REACH;
     cleanup_units(p);
     for (int r = 0; r < ARMY_ROWS; r++) {
@@ -200,7 +200,7 @@ void spawn_units(Player& p) {
 
 // Pays one second of income on every 60th simulation step.
 void update_income(Player& p) {
-    if (game.ticks % 60 != 0) return;
+    if (world.ticks % 60 != 0) return;
     p.money += p.income;
     p.total_income += p.income;
     ledger_income(p, p.income);
@@ -231,7 +231,7 @@ static const ProgressUnlock progress_schedule[] = {
 // schedule repeats harmlessly: tiers already unlocked stay as they are and allowances never shrink.
 void unlock_features(Player& p) {
     for (const ProgressUnlock& u : progress_schedule) {
-        if (u.battles != game.battles) continue;
+        if (u.battles != world.battles) continue;
         if (u.income_upgrades > 0) allow_income_upgrades(p, u.income_upgrades);
         if (u.tier > 0) allow_tier(p, u.tier);
     }
@@ -255,7 +255,7 @@ Spot find_spot(Player& p, int column) {
     static const int row_order[ARMY_ROWS] = {6, 5, 7, 4, 8, 3, 9, 2, 10, 1, 11, 0};
     const Spot none = {false, 0, 0};
     if (column < 0 || column >= ARMY_COLS) return none;
-    bool human = &p == &game.player;
+    bool human = &p == &world.player;
     int c = human ? ARMY_COLS - 1 - column : column;
     bool full = true;
     for (int r = 0; r < ARMY_ROWS; r++)

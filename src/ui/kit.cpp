@@ -78,11 +78,6 @@ bool draw_button(const char* text, Vector2& pos, ButtonConfig cfg, Vector2 mouse
 }
 
 // Shows a text in the red warning banner for 3 seconds.
-void set_warning(const char* text) {
-    game.warning_text = text;
-    game.warning_time = monotonic_ns();
-}
-
 // Shows a text in the white note banner, with its top-left at the canvas centre, for 3 seconds.
 void set_note(const char* text) { set_note_at(text, Vector2{0.0f, 0.0f}); }
 
@@ -156,41 +151,19 @@ void begin_ui() {
 }
 
 // Adds the volume and quit buttons, then leaves the canvas.
-// The open question of confirm_twice.
-static struct {
-    int id;            // 0: none
-    const char* question;
-    const char* how;
-} confirmation;
-
-bool confirm_twice(int id, const char* question, const char* how) {
-    if (confirmation.id == id) {
-        cancel_confirmation();
-        return true;
-    }
-    confirmation.id = id;
-    confirmation.question = question;
-    confirmation.how = how;
-    return false;
-}
-
-const char* confirmation_question() { return confirmation.id == 0 ? nullptr : confirmation.question; }
-
-void cancel_confirmation() { confirmation.id = 0; }
-
 void draw_confirmation() {
     const char* question = confirmation_question();
     if (question == nullptr) return;
     float size = (float)(int)((float)game.font_size * 1.25f);
     float small = (float)game.font_size;
     float w = measure_text(question, size);
-    float hw = measure_text(confirmation.how, small);
+    float hw = measure_text(confirmation_how(), small);
     if (hw > w) w = hw;
     Rectangle box = {1920.0f - w / 2.0f - 40.0f, 880.0f, w + 80.0f, 2.0f * size + 1.5f * small + 40.0f};
     DrawRectangleRec(box, Fade(BLACK, 0.85f));
     DrawRectangleLinesEx(box, 3.0f, GOLD);
     draw_text(question, 1920.0f - measure_text(question, size) / 2.0f, box.y + 20.0f, size, GOLD);
-    draw_text(confirmation.how, 1920.0f - measure_text(confirmation.how, small) / 2.0f, box.y + 40.0f + 1.5f * size,
+    draw_text(confirmation_how(), 1920.0f - measure_text(confirmation_how(), small) / 2.0f, box.y + 40.0f + 1.5f * size,
               small, WHITE);
 }
 

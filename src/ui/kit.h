@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "battle/notes.h"
+#include "game/commands.h"
 #include "raylib.h"
 
 // Every field may be zero to get its default.
@@ -47,7 +48,6 @@ void draw_line_right_aligned(const char* text, Vector2& pos, Color color);
 bool draw_button(const char* text, Vector2& pos, ButtonConfig cfg);
 // The same with the mouse point and this frame's left-button press given by the caller.
 bool draw_button(const char* text, Vector2& pos, ButtonConfig cfg, Vector2 mouse, bool pressed);
-void set_warning(const char* text);
 void set_note(const char* text);
 // The note banner with its top-left at pos (canvas units) instead of the canvas centre.
 void set_note_at(const char* text, Vector2 pos);
@@ -57,14 +57,6 @@ void draw_icon(int col, int row, Vector2 pos, Color tint);
 void begin_ui();
 void end_ui();
 
-// A question answered by doing the same thing again: the first call for `id` shows `question` (with
-// `how`, the way to confirm) in a box at the centre and returns false; a second call for the same
-// id while the box is open returns true and closes it. Another id asks its own question.
-bool confirm_twice(int id, const char* question, const char* how);
-// The question shown now, or null.
-const char* confirmation_question();
-// Closes the box unanswered.
-void cancel_confirmation();
 // The box of the open question, if any (drawn by end_ui on every screen).
 void draw_confirmation();
 void draw_volume_controls();

@@ -75,12 +75,3 @@ void play_queued_sounds(SlotPlaying playing) {
     }
     q.count = 0;
 }
-
-// Warns "Not enough money" and queues one of the two complaints, picked at random.
-void not_enough_money() {
-    set_warning("Not enough money");
-    int r = game_rand();
-    int k = (int)((float)r * 2.0f / 32767.0f);
-    if (k > 1) k = 1;
-    queue_sound(k == 0 ? SOUND_NOT_ENOUGH_MONEY_1 : SOUND_NOT_ENOUGH_MONEY_2, 1.0f, 0.025f);
-}

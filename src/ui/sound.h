@@ -3,6 +3,7 @@
 #pragma once
 
 #include "battle/sounds.h"
+#include "game/commands.h"
 #include "raylib.h"
 
 // Whether alias slot `slot` is playing, as the mixer reports it (tests can report every slot busy).
@@ -14,5 +15,3 @@ bool start_sound(Sound sound, float volume, float pitch, SlotPlaying playing = n
 // Plays the frame's queued sounds in order and empties the queue. The swing is heard only at
 // speed 1 (faster, it would be a constant rattle); a sound with no free slot is left out.
 void play_queued_sounds(SlotPlaying playing = nullptr);
-// The "Not enough money" warning with one of its two sounds.
-void not_enough_money();

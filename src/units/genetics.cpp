@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "game/game.h"
+#include "battle/world.h"
 #include "players/player.h"
 #include "units/generate.h"
 #include "units/lineage.h"
@@ -227,9 +227,9 @@ void randomize_characteristic(Unit& unit) {
     static const char* const names[4] = {"hp", "damage", "attack speed", "armor"};
     int k = draw_int(4);
     if (k > 3) k = 3;
-    game.shop_rolled_name = names[k];
-    char* detail = game.shop_rolled_detail;
-    const size_t size = sizeof game.shop_rolled_detail;
+    world.shop_rolled_name = names[k];
+    char* detail = world.shop_rolled_detail;
+    const size_t size = sizeof world.shop_rolled_detail;
     switch (k) {
     case 0: {
         float old_hp = unit.max_hp;

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "game/game.h"
+#include "battle/world.h"
 #include "players/player.h"
 #include "units/lineage.h"
 
@@ -20,8 +20,8 @@ static BredChild bred_children[2][MAX_ROSTER];
 
 // The record row of a side; null for a player that is neither side of the game.
 static BredChild* side_row(const Player* player) {
-    if (player == &game.player) return bred_children[0];
-    if (player == &game.computer) return bred_children[1];
+    if (player == &world.player) return bred_children[0];
+    if (player == &world.computer) return bred_children[1];
     return nullptr;
 }
 

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "game/game.h"
+#include "battle/world.h"
 #include "players/player.h"
 
 LineageSide lineage[LINEAGE_SIDES];
@@ -47,7 +47,7 @@ static_assert(LINEAGE_MAX_FILE_SIZE == sizeof(LineageHeader) + LINEAGE_SIDES * (
 
 // --- Reading the tree ------------------------------------------------------------------------------
 
-int lineage_side(const Player& p) { return &p == &game.player ? 0 : 1; }
+int lineage_side(const Player& p) { return &p == &world.player ? 0 : 1; }
 
 const LineageGeneration* lineage_generation(int side, int i) {
     if (side < 0 || side >= LINEAGE_SIDES) return nullptr;
@@ -139,15 +139,15 @@ static void start_side(int side, const Player& p) {
     lineage[side].first = 0;
     lineage[side].count = 0;
     memset(pending[side], 0, sizeof pending[side]);
-    LineageGeneration& g = push_generation(side, game.battles);
+    LineageGeneration& g = push_generation(side, world.battles);
     int n = p.nroster < 0 ? 0 : p.nroster > LINEAGE_SLOTS ? LINEAGE_SLOTS : p.nroster;
     for (int i = 0; i < n; i++) g.slots[i] = new_entry(p.roster[i], i, ORIGIN_ROLLED, -1, -1);
     g.nslots = n;
 }
 
 void lineage_start() {
-    start_side(0, game.player);
-    start_side(1, game.computer);
+    start_side(0, world.player);
+    start_side(1, world.computer);
 }
 
 // Refreshes a generation's figures from `units` and appends the slots it lacks as rolled units.
@@ -257,7 +257,7 @@ void lineage_add_generation(const Player& p) {
     // The previous generation is what the crossover bred from: bring it up to the copied roster.
     LineageGeneration* prev = newest_mutable(side);
     if (prev) sync_generation(*prev, p.parents, n);
-    LineageGeneration& g = push_generation(side, game.battles);
+    LineageGeneration& g = push_generation(side, world.battles);
     // push_generation may have reused the oldest slot of the ring, which is never the previous one.
     prev = lineage[side].count > 1 ? const_cast<LineageGeneration*>(lineage_generation(side, lineage[side].count - 2))
                                    : nullptr;
@@ -357,7 +357,7 @@ void lineage_battle_figures(const Player& p, LineageBattleFigures out[LINEAGE_SL
 }
 
 void lineage_record_battle(const LineageBattleFigures figures[LINEAGE_SIDES][LINEAGE_SLOTS]) {
-    for (const Player* p : {&game.player, &game.computer}) {
+    for (const Player* p : {&world.player, &world.computer}) {
         lineage_sync(*p);
         lineage_add_battle(lineage_side(*p), figures[lineage_side(*p)]);
     }
