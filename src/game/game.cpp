@@ -114,8 +114,8 @@ static void load_assets() {
 #ifdef __EMSCRIPTEN__
     // In the browser the sounds and the music arrive after the title (web/main.cpp loads the sounds
     // then), and the page plays the music on the browser's own audio thread: raylib's mixer runs on
-    // the page's thread between frames, so frames that come late left it silent. The page follows
-    // the game's master volume (Mute).
+    // the page's thread between frames, so frames that came late broke the music up. The page
+    // follows the game's master volume (Mute).
     EM_ASM({ if (Module.kelvoPlayMusic) Module.kelvoPlayMusic(UTF8ToString($0), $1); }, "assets/ambient_r2.mp3", 0.25);
 #else
     load_sounds();
