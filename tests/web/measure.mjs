@@ -7,6 +7,8 @@
 // on the page's thread that came late: see AUDIO_TAP), first as the page runs, then with every
 // display frame slowed by KELVO_SLOW_MS (default 100) ms of other work on the page's thread before
 // the game's callback. The music plays throughout, so a silent or repeated block is a break in it.
+// KELVO_TITLE_ONLY=1 stops after the first key (a build may be given more than once, to see the spread);
+// KELVO_THROTTLE_MBPS=10 has the browser download at 10 Mbit/s with 20 ms latency, as over a network.
 // Usage: node tests/web/measure.mjs BUILD_WEB_DIR [BUILD_WEB_DIR ...]
 import { existsSync, readdirSync, readFileSync, statSync } from 'node:fs';
 import { join, resolve } from 'node:path';
@@ -16,6 +18,8 @@ import { AUDIO_TAP, Browser, STAGE, TITLE_WATCH, cleanUp, firstKeyOnTitle, log, 
 
 const PAGE_FILES = /^(index\.html|kelvo(-rest)?\.(js|wasm|data)|favicon\.png)$/;
 const SLOW_MS = Number(process.env.KELVO_SLOW_MS || 100);
+const TITLE_ONLY = process.env.KELVO_TITLE_ONLY === '1';
+const THROTTLE_MBPS = Number(process.env.KELVO_THROTTLE_MBPS || 0);
 
 async function measure(webDir) {
   const siteDir = existsSync(join(webDir, 'site', 'index.html')) ? join(webDir, 'site') : webDir;
@@ -30,9 +34,18 @@ async function measure(webDir) {
   // The title with its pictures, as the page's clock sees it, and the first key pressed at once.
   await b.send('Page.addScriptToEvaluateOnNewDocument', { source: AUDIO_TAP });
   await b.send('Page.addScriptToEvaluateOnNewDocument', { source: TITLE_WATCH });
+  if (THROTTLE_MBPS > 0) {
+    await b.send('Network.enable');
+    await b.send('Network.emulateNetworkConditions', { offline: false, latency: 20, uploadThroughput: -1,
+                                                       downloadThroughput: THROTTLE_MBPS * 1e6 / 8 });
+  }
   await b.send('Page.navigate', { url: `http://127.0.0.1:${port}/index.html` });
   const first = await firstKeyOnTitle(b);
   const titleMs = first.titleMs, keyMs = first.answeredMs - first.titleMs;
+  if (TITLE_ONLY) {
+    await cleanUp();
+    return { webDir, raw, gzip, titleMs, keyMs };
+  }
   // Through the story to the setup, then the battle at x8.
   await b.waitFor('the story\'s pictures', 'Module._kelvo_stage_ready() === 1', 120000);
   for (let i = 0; i < 20 && (await b.stage()) === STAGE.INTRO; i++) await b.press(' ', 'Space', 32);
@@ -72,6 +85,11 @@ const window_ = (w) => `${w.fps.toFixed(1)} frames shown/s, game time ${w.gameRa
                        `sound blocks silent ${share(w.silent, w.blocks)}, repeated ${share(w.repeated, w.blocks)}, ` +
                        `audio callbacks late ${share(w.late, w.callbacks)}, ${w.units} units at the end`;
 for (const r of results) {
+  if (TITLE_ONLY) {
+    console.log(`${r.webDir}: download ${mb(r.raw)} (gzip ${mb(r.gzip)}), title at ${(r.titleMs / 1000).toFixed(2)} s, ` +
+                `first key answered ${r.keyMs.toFixed(0)} ms after the title showed`);
+    continue;
+  }
   console.log(`${r.webDir}: download ${mb(r.raw)} (gzip ${mb(r.gzip)}), title at ${(r.titleMs / 1000).toFixed(2)} s, ` +
               `first key answered ${r.keyMs.toFixed(0)} ms after the title showed, x8 battle (an army of ${r.army}) with ${r.units} units:\n` +
               `  as it runs: ${window_(r.plain)}\n  slowed by ${SLOW_MS} ms a display frame: ${window_(r.slowed)}`);
