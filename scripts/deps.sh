@@ -71,14 +71,29 @@ dsc_version() {
   awk '/^Version:/ { print $2; exit }' "$1"
 }
 
-# Unpacks the downloaded source package $1 and prints the directory it went to.
+# Unpacks the downloaded source package $1 and prints the directory it went to; raylib gets the
+# fix below.
 unpack_source() {
   local pkg="$1" dsc dir
   dsc="$(ls -t "$DEPS_WORK/src/${pkg}_"*.dsc | head -n1)"
   dir="$DEPS_WORK/src/$pkg"
   rm -rf "$dir"
   dpkg-source --no-check -x "$dsc" "$dir" >&2
+  if [ "$pkg" = raylib ]; then fix_raylib_sound_alias "$dir"; fi
   echo "$dir"
+}
+
+# raylib 6.0's UnloadSoundAlias frees an alias's buffer but not the buffer's converter residual (64
+# bytes), which UnloadAudioBuffer frees for every other buffer: the game makes an alias for every
+# sound it plays, so each sound played after the first eighteen lost 64 bytes for good. Adds the
+# missing free; stops when the line it follows is not found (another raylib source).
+fix_raylib_sound_alias() {
+  local file="$1/src/raudio.c"
+  local anchor='        ma_data_converter_uninit(&alias.stream.buffer->converter, NULL);'
+  grep -qxF "$anchor" "$file" || { echo "[deps] raylib's UnloadSoundAlias is not as expected in $file" >&2; exit 1; }
+  sed -i 's|^        ma_data_converter_uninit(&alias.stream.buffer->converter, NULL);$|&\n        RL_FREE(alias.stream.buffer->converterResidual);|' "$file"
+  grep -qxF '        RL_FREE(alias.stream.buffer->converterResidual);' "$file" \
+    || { echo "[deps] could not fix raylib's UnloadSoundAlias in $file" >&2; exit 1; }
 }
 
 # Runs a command with its output in log file $1; on failure shows the end of the log and stops.

@@ -11,7 +11,7 @@ export DEBIAN_FRONTEND=noninteractive
 PREFIX="$ROOT/deps/prefix"
 DEPS_WORK="$ROOT/deps/build"
 # Bump when the way GLFW/raylib are fetched or configured changes, so the prefix is rebuilt.
-DEPS_RECIPE="glfw3=3.4-3 raylib=6.0+ds-2 static desktop jpg fp-contract-off r2"
+DEPS_RECIPE="glfw3=3.4-3 raylib=6.0+ds-2 static desktop jpg fp-contract-off alias-fix r3"
 JOBS="$(nproc)"
 
 SUDO=""

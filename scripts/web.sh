@@ -57,7 +57,7 @@ if [ "${#MISSING[@]}" -gt 0 ]; then
 fi
 
 # --- 2. raylib and Google Benchmark for the web, from Debian's source packages --------------------
-RAYLIB_RECIPE="raylib=6.0+ds-2 web jpg fp-contract-off glfw-shim r1"
+RAYLIB_RECIPE="raylib=6.0+ds-2 web jpg fp-contract-off glfw-shim alias-fix r2"
 BENCH_RECIPE="benchmark=1.9.1-1 web r1"
 
 # Builds Debian source package $1 (version $2, else the newest) for the web with the CMake options

@@ -28,7 +28,7 @@ warn() { echo "[windows] WARNING: $*" >&2; }
 source "$ROOT/scripts/deps.sh"
 
 # Bump when the way GLFW/raylib are fetched or configured for Windows changes.
-DEPS_RECIPE="glfw3=$GLFW_SRC_VERSION raylib=$RAYLIB_SRC_VERSION mingw-w64 static win32 jpg fp-contract-off r1"
+DEPS_RECIPE="glfw3=$GLFW_SRC_VERSION raylib=$RAYLIB_SRC_VERSION mingw-w64 static win32 jpg fp-contract-off alias-fix r2"
 
 bash "$ROOT/scripts/setup.sh"
 

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "../tools/assets/generator.h"
 #include "game/game.h"
+#include "ui/sound.h"
 #include "raylib.h"
 
 namespace {
@@ -372,25 +374,87 @@ TEST_F(Assets, GeneratorWritesTheSameFilesTwice) {
     EXPECT_EQ(std::system(rm.c_str()), 0);
 }
 
+// The bytes of the asset file `name`.
+std::vector<unsigned char> asset_bytes(const std::string& name) {
+    int size = 0;
+    unsigned char* data = LoadFileData((DIR + "/" + name).c_str(), &size);
+    std::vector<unsigned char> bytes(data, data + (data ? size : 0));
+    if (data) UnloadFileData(data);
+    return bytes;
+}
+
+// A file check takes the whole file and refuses it cut at each of `cuts` (the header's parts) and
+// at fifteen points through the rest.
+void expect_cuts_refused(const std::vector<unsigned char>& bytes, const char* (*fault)(const unsigned char*, int),
+                         std::vector<int> cuts) {
+    int size = (int)bytes.size();
+    ASSERT_GT(size, 0);
+    EXPECT_EQ(fault(bytes.data(), size), nullptr) << "the whole file is taken";
+    for (int k = 1; k < 16; k++) cuts.push_back(size / 16 * k);
+    for (int cut : cuts) EXPECT_NE(fault(bytes.data(), cut), nullptr) << "cut at " << cut;
+}
+
 // A font file cut short used to crash the font loader at start-up: the table directory is checked
 // against the file's size first.
 TEST(FontCheck, AFontCutAnywhereIsRefusedBeforeTheLoaderReadsIt) {
-    int size = 0;
-    unsigned char* data = LoadFileData((DIR + "/DejaVuSerif.ttf").c_str(), &size);
-    ASSERT_NE(data, nullptr);
-    std::vector<unsigned char> font(data, data + size);
-    UnloadFileData(data);
-    EXPECT_EQ(font_file_fault(font.data(), size), nullptr) << "the whole font is taken";
     // Cut inside the header, inside the table directory, and at fifteen points through the tables.
-    std::vector<int> cuts = {0, 5, 11, 12, 40, 200};
-    for (int k = 1; k < 16; k++) cuts.push_back(size / 16 * k);
-    for (int cut : cuts) {
-        SCOPED_TRACE(cut);
-        EXPECT_NE(font_file_fault(font.data(), cut), nullptr);
-    }
+    expect_cuts_refused(asset_bytes("DejaVuSerif.ttf"), font_file_fault, {0, 5, 11, 12, 40, 200});
     std::vector<unsigned char> junk(4096);
     for (size_t i = 0; i < junk.size(); i++) junk[i] = (unsigned char)(i * 37 + 11);
     EXPECT_NE(font_file_fault(junk.data(), (int)junk.size()), nullptr);
+}
+
+// A WAV file cut short used to load as a sound whose missing samples played as whatever memory
+// held; a file that is not a WAV, or none at all, gave raylib's warnings and nothing else. Each
+// gives one line naming the file and saying the sound is left out, and an empty sound.
+TEST(SoundCheck, AMissingOrDamagedSoundIsLeftOutWithOneLine) {
+    std::vector<unsigned char> wav = asset_bytes("victory.wav");
+    expect_cuts_refused(wav, wav_file_fault, {0, 4, 11, 12, 30, 44});
+
+    char pattern[] = "/tmp/kelvo-sounds-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
+    auto write = [&](const std::string& name, const unsigned char* bytes, size_t n) {
+        FILE* f = fopen((dir + "/" + name).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        fwrite(bytes, 1, n, f);
+        fclose(f);
+    };
+    std::vector<unsigned char> junk(4096);
+    for (size_t i = 0; i < junk.size(); i++) junk[i] = (unsigned char)(i * 37 + 11);
+    std::vector<unsigned char> no_samples(wav.begin(), wav.begin() + 36); // the header, no data part
+    write("whole.wav", wav.data(), wav.size());
+    write("cut.wav", wav.data(), wav.size() / 2);
+    write("junk.wav", junk.data(), junk.size());
+    write("no-samples.wav", no_samples.data(), no_samples.size());
+    const struct {
+        const char* name;
+        const char* fault; // null: loads
+    } cases[] = {
+        {"whole.wav", nullptr},
+        {"cut.wav", "is cut short"},
+        {"junk.wav", "is not a WAV file"},
+        {"no-samples.wav", "is without sound data"},
+        {"missing.wav", "is missing"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir + "/" + c.name;
+        testing::internal::CaptureStderr();
+        Sound sound = load_sound_checked(path.c_str());
+        std::string said = testing::internal::GetCapturedStderr();
+        if (c.fault == nullptr) {
+            EXPECT_EQ(said.find("Sound "), std::string::npos) << said;
+        } else {
+            EXPECT_EQ(sound.stream.buffer, nullptr);
+            EXPECT_EQ(sound.frameCount, 0u);
+            EXPECT_NE(said.find("Sound " + path + " " + c.fault), std::string::npos) << said;
+            EXPECT_NE(said.find("it is not played"), std::string::npos) << said;
+            EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        }
+        if (sound.stream.buffer) UnloadSound(sound);
+    }
+    EXPECT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0);
 }
 
 } // namespace

@@ -294,6 +294,48 @@ TEST_F(SavePoint, ASecondInstanceInTheSameFolderIsRefused) {
     for (int fd : {ready[0], ready[1], release[0], release[1]}) close(fd);
 }
 
+// A game that ended in the middle of a save left "<file>.<process number>.tmp" files behind; the
+// next start removes those of the game's files whose process is gone, and nothing else: not the
+// files of a game still writing, not this process's own, not files that are not the game's.
+TEST_F(SavePoint, TemporaryFilesOfAGameThatEndedAreRemovedAtStart) {
+    fflush(nullptr);
+    pid_t ended = fork();
+    ASSERT_GE(ended, 0);
+    if (ended == 0) _exit(0);
+    ASSERT_EQ(waitpid(ended, nullptr, 0), ended);
+    const std::string gone = std::to_string(ended), live = std::to_string(getppid()),
+                      self = std::to_string(getpid());
+    const struct {
+        std::string name;
+        bool removed;
+    } cases[] = {
+        {"game.save." + gone + ".tmp", true},
+        {"game.lineage.next." + gone + ".tmp", true},
+        {"game.commit." + gone + ".tmp", true},
+        {"kelvo.cfg." + gone + ".tmp", true},
+        {"game.save." + live + ".tmp", false},  // a game that still runs (kept waiting on its lock)
+        {"game.save." + self + ".tmp", false},
+        {"notes." + gone + ".tmp", false},      // not one of the game's files
+        {"game.save.tmp", false},
+        {"game.save.12a.tmp", false},
+        {"game.save", false},
+    };
+    for (const auto& c : cases) {
+        FILE* f = fopen((save.dir() + "/" + c.name).c_str(), "wb");
+        ASSERT_NE(f, nullptr) << c.name;
+        fputs("x", f);
+        fclose(f);
+    }
+    testing::internal::CaptureStderr();
+    int removed = remove_stale_temp_files(save.path().c_str());
+    std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(removed, 4);
+    for (const auto& c : cases)
+        EXPECT_EQ(access((save.dir() + "/" + c.name).c_str(), F_OK) != 0, c.removed) << c.name;
+    EXPECT_NE(errors.find("Removed 4 temporary files"), std::string::npos) << errors;
+    EXPECT_EQ(remove_stale_temp_files(save.path().c_str()), 0) << "nothing stale is left";
+}
+
 // The pipes a writer paused in the middle of its write waits on.
 int paused_ready[2], paused_go[2];
 

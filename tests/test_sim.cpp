@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include <csignal>
+
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -298,6 +301,91 @@ TEST_F(Simulator, LineageCsvHasOneRowPerGenerationAndSlotWithParentSlots) {
     EXPECT_GT(fought, 0);
     EXPECT_NE(first.out.find("side file game.lineage"), std::string::npos) << first.out;
     EXPECT_NE(access((dir_ + "/game.lineage").c_str(), F_OK), 0) << "the tree's file went to the working directory";
+}
+
+// Every output the simulator writes is checked, the close too: a full disk (/dev/full) under any
+// of them, or a full standard output, ends the run with status 1 and a line naming the output,
+// never status 0 with a cut file. Files written only after the run (--chart, --lineage) are tried
+// before it, so a path that cannot take them fails at once, with nothing written.
+TEST_F(Simulator, AFullDiskOrABadOutputPathFailsWithAMessage) {
+    const struct {
+        const char* args;
+        const char* says;
+    } cases[] = {
+        {"--quiet >/dev/full", "cannot write the standard output: No space left on device"},
+        {">/dev/full", "cannot write the standard output: No space left on device"},
+        {"--quiet --csv /dev/full", "cannot write /dev/full: No space left on device"},
+        {"--quiet --units-csv /dev/full", "cannot write /dev/full: No space left on device"},
+        {"--quiet --lineage /dev/full", "cannot write /dev/full: No space left on device"},
+        {"--quiet --lineage missing-folder/tree.csv", "cannot write missing-folder/tree.csv: No such file"},
+        {"--quiet --chart missing-folder/chart.png", "cannot write missing-folder/chart.png: No such file"},
+        {"--quiet --chart a-folder.png", "cannot write a-folder.png: Is a directory"},
+    };
+    ASSERT_EQ(mkdir((dir_ + "/a-folder.png").c_str(), 0755), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        SimRun r = run_simulator(sim_, dir_, std::string("--battles 1 --max-steps 600 ") + c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    }
+    // The bad paths are found before the first battle, not after the whole run.
+    for (const char* option : {"--chart missing-folder/c.png", "--lineage missing-folder/l.csv"}) {
+        SimRun r = run_simulator(sim_, dir_, std::string("--battles 3 --quiet ") + option);
+        EXPECT_EQ(r.status, 1) << option;
+        EXPECT_EQ(r.out.find("battle "), std::string::npos) << option << ": a battle was played first";
+    }
+    // Trying a path that was free leaves no file there.
+    SimRun early = run_simulator(sim_, dir_, "--battles 1 --max-steps 600 --quiet --chart fine.png --csv /dev/full");
+    EXPECT_EQ(early.status, 1);
+    EXPECT_NE(access((dir_ + "/fine.png").c_str(), F_OK), 0) << "the check of --chart left an empty file";
+    SimRun help = run_simulator(sim_, dir_, "--help >/dev/full");
+    EXPECT_EQ(help.status, 1);
+    EXPECT_NE(help.err.find("cannot write the standard output"), std::string::npos) << help.err;
+}
+
+// Ctrl-C (SIGINT) or SIGTERM in the middle of a run: the simulator removes its temporary folder,
+// with the save file of about 2 MB the run's save points wrote there, and ends by that signal.
+TEST_F(Simulator, AnInterruptedRunLeavesNoTemporaryFolder) {
+    const std::string tmp = dir_ + "/tmp";
+    ASSERT_EQ(mkdir(tmp.c_str(), 0755), 0);
+    // The files in the one folder the simulator made under `tmp` (-1 while it has made none).
+    auto saved_files = [&]() {
+        DIR* d = opendir(tmp.c_str());
+        int files = -1;
+        while (dirent* e = d ? readdir(d) : nullptr) {
+            if (e->d_name[0] == '.') continue;
+            files = 0;
+            if (DIR* inner = opendir((tmp + "/" + e->d_name).c_str())) {
+                while (dirent* f = readdir(inner)) files += f->d_name[0] != '.';
+                closedir(inner);
+            }
+        }
+        if (d) closedir(d);
+        return files;
+    };
+    for (int sig : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(strsignal(sig));
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int null_fd = open("/dev/null", O_WRONLY);
+            dup2(null_fd, STDOUT_FILENO);
+            dup2(null_fd, STDERR_FILENO);
+            setenv("TMPDIR", tmp.c_str(), 1);
+            signal(SIGINT, SIG_DFL);
+            signal(SIGTERM, SIG_DFL);
+            execl(sim_.c_str(), sim_.c_str(), "--battles", "2000", "--quiet", (char*)nullptr);
+            _exit(127);
+        }
+        // Waits (at most a minute) for the first save point, so that the folder holds the save.
+        for (int i = 0; i < 600 && saved_files() < 1; i++) usleep(100000);
+        ASSERT_GE(saved_files(), 1) << "the run never saved";
+        kill(pid, sig);
+        int st = 0;
+        ASSERT_EQ(waitpid(pid, &st, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == sig) << "status " << st;
+        EXPECT_EQ(saved_files(), -1) << "the temporary folder was left behind";
+    }
 }
 
 TEST_F(Simulator, HelpExplainsEveryOption) {

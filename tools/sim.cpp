@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <csignal>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -87,7 +89,8 @@ const char* const USAGE =
     "\n"
     "The game's save file goes to a temporary folder that is removed at the end; nothing is\n"
     "written to the working directory.\n"
-    "Exit status: 0 done, 1 a file could not be written, 2 bad options.\n";
+    "Exit status: 0 done, 1 a file or the output could not be written, 2 bad options; after Ctrl-C\n"
+    "or SIGTERM the temporary folder is removed and the program ends by that signal.\n";
 
 enum ShopRule { SHOP_SKIP, SHOP_UPGRADE };
 
@@ -212,6 +215,32 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
     return true;
 }
 
+// The signal (SIGINT or SIGTERM) that asked the run to stop; 0 while none has. The handler only
+// sets it: the run stops between two steps, removes its temporary folder and then ends by the
+// same signal, as the shell expects of an interrupted program.
+volatile sig_atomic_t stop_signal = 0;
+
+void note_stop_signal(int sig) { stop_signal = sig; }
+
+// Catches SIGINT and SIGTERM with note_stop_signal, except one the caller ignores (a run started
+// in the background by a shell, or under nohup, keeps ignoring it). Without SA_RESTART, so that a
+// write blocked on a full pipe returns instead of holding the run past the signal. Windows has
+// only signal(), which serves Ctrl-C the same way.
+void catch_stop_signals() {
+    for (int sig : {SIGINT, SIGTERM}) {
+#ifdef _WIN32
+        if (signal(sig, note_stop_signal) == SIG_IGN) signal(sig, SIG_IGN);
+#else
+        struct sigaction old {};
+        if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+        struct sigaction sa {};
+        sa.sa_handler = note_stop_signal;
+        sigemptyset(&sa.sa_mask);
+        sigaction(sig, &sa, nullptr);
+#endif
+    }
+}
+
 // A temporary folder that the game's save file points into while the run lasts.
 class SaveScratch {
 public:
@@ -225,8 +254,8 @@ public:
         return true;
     }
     // Removes every file the save points left in the folder (the save, its side files, the commit
-    // record, temporary files), then the folder.
-    ~SaveScratch() {
+    // record, temporary files), then the folder. Safe to call more than once.
+    void remove_all() {
         if (dir_.empty()) return;
         if (DIR* d = opendir(dir_.c_str())) {
             while (dirent* e = readdir(d)) {
@@ -235,7 +264,9 @@ public:
             closedir(d);
         }
         remove_folder(dir_.c_str());
+        dir_.clear();
     }
+    ~SaveScratch() { remove_all(); }
 
 private:
     std::string dir_;
@@ -283,6 +314,7 @@ BattleRecord play_battle(const Options& o, int index) {
     Player* sides[2] = {&game.player, &game.computer};
     bool units_full[2] = {false, false}, shots_full = false, explosions_full = false, notes_full = false;
     for (;;) {
+        if (stop_signal) return r;
         r.both_bases_down = game.player.units[0].hp <= 0 && game.computer.units[0].hp <= 0;
         if (end_battle_if_decided()) {
             r.winner = game.battle_results[game.battles - 1] == 1 ? WIN_PLAYER : WIN_COMPUTER;
@@ -544,6 +576,7 @@ void write_lineage_row(FILE* f, const LineageGeneration& g, const LineageUnit& e
 }
 
 // The human side's family tree as CSV: every kept generation, its slots, then its ended lines.
+// False when a write or the close failed (errno says why).
 bool write_lineage_csv(const char* path) {
     FILE* f = fopen(path, "wb");
     if (!f) return false;
@@ -553,7 +586,34 @@ bool write_lineage_csv(const char* path) {
         for (int k = 0; k < g.nslots; k++) write_lineage_row(f, g, g.slots[k]);
         for (int k = 0; k < g.nended; k++) write_lineage_row(f, g, g.ended[k]);
     }
-    return fclose(f) == 0;
+    bool written = fflush(f) == 0 && !ferror(f);
+    int error = errno;
+    bool closed = fclose(f) == 0;
+    if (!written) errno = error;
+    return written && closed;
+}
+
+// Flushes `f` and says whether every write to it so far went through; false with errno set when
+// one failed (a full disk, a full or closed pipe). A write that failed before the flush left its
+// reason in errno, so callers clear errno before the writes they check.
+bool flushed(FILE* f) {
+    if (fflush(f) != 0) return false;
+    if (!ferror(f)) return true;
+    if (errno == 0) errno = EIO;
+    return false;
+}
+
+// Checks before the run that a file the run writes only at its end can be written at `path`:
+// opens it for appending, which leaves an existing file as it was, and removes it again when it
+// was not there before. False with errno set when it cannot be opened.
+bool can_write(const std::string& path) {
+    struct stat st;
+    bool existed = stat(path.c_str(), &st) == 0;
+    FILE* f = fopen(path.c_str(), "ab");
+    if (!f) return false;
+    fclose(f);
+    if (!existed) remove(path.c_str());
+    return true;
 }
 
 // With --quiet the game's own output goes to /dev/null and the simulator writes to a duplicate of
@@ -571,9 +631,26 @@ FILE* open_output(bool quiet) {
     return out;
 }
 
+// Says on standard error that `what` could not be written, with the system's reason.
+void report_write_failure(const char* what, int error) {
+    fprintf(stderr, "kelvo-sim: cannot write %s: %s\n", what, strerror(error ? error : EIO));
+}
+
+// Ends the program by the signal that stopped the run, once its temporary folder is gone.
+[[noreturn]] void end_by_signal(SaveScratch& scratch, int sig) {
+    scratch.remove_all();
+    fprintf(stderr, "kelvo-sim: stopped by %s; the temporary save folder was removed\n",
+            sig == SIGINT ? "Ctrl-C (SIGINT)" : "SIGTERM");
+    signal(sig, SIG_DFL);
+    raise(sig);
+    _exit(128 + sig);
+}
+
 } // namespace
 
-// Reads the options, plays the run and writes the report, the CSV file and the chart.
+// Reads the options, plays the run and writes the report, the CSV file and the chart. Every write
+// is checked, and so is every close: a full disk or a full standard output ends the run with a
+// message and status 1, never with a cut file and status 0.
 int main(int argc, char** argv) {
     Options o;
     std::string error;
@@ -582,17 +659,28 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (o.help) {
+        errno = 0;
         fputs(USAGE, stdout);
-        return 0;
+        if (flushed(stdout)) return 0;
+        report_write_failure("the standard output", errno);
+        return 1;
     }
     SetTraceLogLevel(LOG_WARNING); // raylib would log the chart's export on standard output
     set_binary_mode(stdout);       // the same bytes on every system
 
+    // The chart and the family tree are written after the run: a path that cannot take them is
+    // found now, not after minutes of battles.
+    for (const std::string* path : {&o.chart, &o.lineage}) {
+        if (!path->empty() && !can_write(*path)) {
+            report_write_failure(path->c_str(), errno);
+            return 1;
+        }
+    }
     FILE* csv = nullptr;
     if (!o.csv.empty()) {
         csv = fopen(o.csv.c_str(), "wb");
         if (!csv) {
-            fprintf(stderr, "kelvo-sim: cannot write %s: %s\n", o.csv.c_str(), strerror(errno));
+            report_write_failure(o.csv.c_str(), errno);
             return 1;
         }
         fputs(CSV_HEADER, csv);
@@ -601,12 +689,13 @@ int main(int argc, char** argv) {
     if (!o.units_csv.empty()) {
         units_csv = fopen(o.units_csv.c_str(), "wb");
         if (!units_csv) {
-            fprintf(stderr, "kelvo-sim: cannot write %s: %s\n", o.units_csv.c_str(), strerror(errno));
+            report_write_failure(o.units_csv.c_str(), errno);
             if (csv) fclose(csv);
             return 1;
         }
         fputs(UNITS_CSV_HEADER, units_csv);
     }
+    catch_stop_signals(); // before the temporary folder exists, so that no signal can leave it behind
     SaveScratch scratch;
     if (!scratch.open()) {
         fprintf(stderr, "kelvo-sim: cannot make a temporary folder for the save file: %s\n", strerror(errno));
@@ -618,53 +707,75 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // The first failed write: what it went to and the system's reason; the run stops there.
+    const char* failed = nullptr;
+    int failed_error = 0;
+    auto check = [&](FILE* f, const char* what) {
+        if (failed) return;
+        if (flushed(f)) {
+            errno = 0; // the next writes start with no reason left over
+            return;
+        }
+        failed = what;
+        failed_error = errno;
+    };
+
+    errno = 0;
     fprintf(out, "kelvo-sim: seed %u, %d battles, step cap %lld, speed %d, shop %s, %s mode, %s rosters\n", o.seed,
             o.battles, (long long)o.max_steps, o.speed, o.shop == SHOP_SKIP ? "skipped" : "upgrade rule",
             o.normal ? "normal" : "easy", o.reroll ? "rerolled" : "fixed-kind");
-    fflush(out);
+    check(out, "the standard output");
 
     auto start = std::chrono::steady_clock::now();
     std::vector<BattleRecord> all;
-    start_game(o);
-    for (int b = 1; b <= o.battles; b++) {
+    if (!failed) start_game(o);
+    for (int b = 1; b <= o.battles && !failed && !stop_signal; b++) {
         if (b > 1) between_battles(o);
         all.push_back(play_battle(o, b));
-        fflush(stdout);
+        if (stop_signal) break;
+        check(stdout, "the standard output"); // the game's own lines
+        errno = 0;
         print_battle(out, all.back());
-        fflush(out);
+        check(out, "the standard output");
         if (csv) {
             write_csv_row(csv, all.back());
-            fflush(csv);
+            check(csv, o.csv.c_str());
         }
         if (units_csv) {
             write_units_csv(units_csv, b);
-            fflush(units_csv);
+            check(units_csv, o.units_csv.c_str());
         }
     }
-    print_summary(out, o, all);
-    fflush(out);
+    if (stop_signal) end_by_signal(scratch, stop_signal);
+    if (!failed) {
+        errno = 0;
+        print_summary(out, o, all);
+        check(out, "the standard output");
+    }
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
     int status = 0;
-    if (csv && fclose(csv) != 0) {
-        fprintf(stderr, "kelvo-sim: cannot write %s\n", o.csv.c_str());
+    if (failed) {
+        report_write_failure(failed, failed_error);
         status = 1;
     }
-    if (units_csv && fclose(units_csv) != 0) {
-        fprintf(stderr, "kelvo-sim: cannot write %s\n", o.units_csv.c_str());
-        status = 1;
+    for (auto [f, path] : {std::make_pair(csv, &o.csv), std::make_pair(units_csv, &o.units_csv)}) {
+        if (f && fclose(f) != 0 && status == 0) {
+            report_write_failure(path->c_str(), errno);
+            status = 1;
+        }
     }
-    if (!o.lineage.empty()) {
+    if (status == 0 && !o.lineage.empty()) {
         struct stat st;
         if (stat(lineage_path(), &st) == 0)
             fprintf(out, "lineage: %d generations of the Player kept, side file game.lineage %lld bytes\n",
                     lineage[0].count, (long long)st.st_size);
         if (!write_lineage_csv(o.lineage.c_str())) {
-            fprintf(stderr, "kelvo-sim: cannot write %s\n", o.lineage.c_str());
+            report_write_failure(o.lineage.c_str(), errno);
             status = 1;
         }
     }
-    if (!o.chart.empty() && !write_chart(o.chart.c_str(), all, o.seed)) {
+    if (status == 0 && !o.chart.empty() && !write_chart(o.chart.c_str(), all, o.seed)) {
         fprintf(stderr, "kelvo-sim: cannot write the chart %s\n", o.chart.c_str());
         status = 1;
     }
@@ -674,6 +785,23 @@ int main(int argc, char** argv) {
         fprintf(stderr, "kelvo-sim: %.2f s wall time for %lld steps (%.1f us per step with the cycle)\n", wall, steps,
                 steps ? wall * 1e6 / (double)steps : 0.0);
     }
-    if (out != stdout) fclose(out);
+    // The last lines on standard output and its close: a full disk may report only there.
+    errno = 0;
+    bool out_ok = flushed(out) && flushed(stdout);
+    int out_error = errno;
+    if (out != stdout && fclose(out) != 0 && out_ok) {
+        out_ok = false;
+        out_error = errno;
+    }
+    if (fclose(stdout) != 0 && out_ok) {
+        out_ok = false;
+        out_error = errno;
+    }
+    if (!out_ok && status == 0) {
+        report_write_failure("the standard output", out_error);
+        status = 1;
+    }
+    scratch.remove_all();
+    if (stop_signal) end_by_signal(scratch, stop_signal);
     return status;
 }

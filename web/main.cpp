@@ -13,6 +13,7 @@
 #include "game/settings.h"
 #include "ui/lineage_screen.h"
 #include "ui/slides.h"
+#include "ui/sound.h"
 
 // The save file inside the folder that the page mounts on IndexedDB before start-up.
 static const char* const WEB_SAVE_PATH = "/save/game.save";

@@ -78,31 +78,17 @@ static Font load_font_checked(const char* path, int size, int* codepoints, int c
     }
     if (data) UnloadFileData(data);
     if (fault == nullptr) return font;
-    fprintf(stderr, "Font %s is %s: the built-in font is used instead\n", path, fault);
+    report_asset_fault("Font", path, fault, "the built-in font is used instead");
     return GetFontDefault();
-}
-
-// The game's sounds (empty ones, which play as silence, for files that are missing).
-void load_sounds() {
-    game.sound_pew = LoadSound("assets/pew.wav");
-    game.sound_click = LoadSound("assets/click.wav");
-    game.sound_hit = LoadSound("assets/hit.wav");
-    game.sound_explosion = LoadSound("assets/explosion.wav");
-    game.sound_shot = LoadSound("assets/shot.wav");
-    game.sound_death = LoadSound("assets/death.wav");
-    game.sound_swing = LoadSound("assets/swing.wav");
-    game.sound_upgrade = LoadSound("assets/upgrade.wav");
-    game.sound_victory = LoadSound("assets/victory.wav");
-    game.sound_defeat = LoadSound("assets/defeat.wav");
-    game.sound_pause = LoadSound("assets/pause.wav");
-    game.sound_unpause = LoadSound("assets/unpause.wav");
-    game.sound_not_enough_money[0] = LoadSound("assets/not-enough-money-1.wav");
-    game.sound_not_enough_money[1] = LoadSound("assets/not-enough-money-2.wav");
 }
 
 // Sounds, the font with its Cyrillic range, and the looping music; the pictures come from the
 // loader (game/loader.cpp).
 static void load_assets() {
+#ifndef __EMSCRIPTEN__
+    load_sounds(); // in the browser, once their files have arrived (web/main.cpp)
+#endif
+
     // ASCII, then the Cyrillic block U+0410..U+045E that the story needs, then 207..255.
     int codepoints[256];
     for (int i = 0; i < 128; i++) codepoints[i] = i;
@@ -118,7 +104,6 @@ static void load_assets() {
     // follows the game's master volume (Mute).
     EM_ASM({ if (Module.kelvoPlayMusic) Module.kelvoPlayMusic(UTF8ToString($0), $1); }, "assets/ambient_r2.mp3", 0.25);
 #else
-    load_sounds();
     game.music = LoadMusicStream("assets/ambient_r2.mp3");
     SetMusicVolume(game.music, 0.25f);
     PlayMusicStream(game.music);

@@ -199,8 +199,6 @@ const char* font_file_fault(const unsigned char* data, int size);
 
 // Start-up: window, audio, assets, damage matrix, both players and the first battle.
 void init_game();
-// Loads the game's sounds (at start-up; in the browser once their files have arrived).
-void load_sounds();
 
 // The start-up steps that need no window: damage matrix, both players named, coloured and linked,
 // the seed-3 rosters and the first battle prepared. The title screen opens on this state.

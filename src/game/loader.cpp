@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 
 #if defined(__EMSCRIPTEN__) || defined(KELVO_NO_THREADS)
 #define KELVO_LOADER_THREADS 0
@@ -51,26 +52,26 @@ constexpr uint64_t BAR_UPLOAD_NS = 50'000'000;
 constexpr int BILINEAR = TEXTURE_FILTER_BILINEAR;
 
 static const PictureEntry pictures[PICTURE_COUNT] = {
-    {"assets/powerpoint/a1.jpg", &game.intro_slides[0], BILINEAR, USE_TITLE | USE_INTRO},
-    {"assets/icons.png", &game.icons, BILINEAR, USE_TITLE | USE_FIELD},
-    {"assets/powerpoint/a2.jpg", &game.intro_slides[1], BILINEAR, USE_INTRO},
-    {"assets/powerpoint/a3.jpg", &game.intro_slides[2], BILINEAR, USE_INTRO},
-    {"assets/powerpoint/a4.jpg", &game.intro_slides[3], BILINEAR, USE_INTRO},
-    {"assets/powerpoint/a5.jpg", &game.intro_slides[4], BILINEAR, USE_INTRO},
-    {"assets/powerpoint/a6.jpg", &game.intro_slides[5], BILINEAR, USE_INTRO},
-    {"assets/powerpoint/a7.jpg", &game.intro_slides[6], BILINEAR, USE_INTRO},
-    {"assets/units.png", &game.units_texture, BILINEAR, USE_FIELD},
-    {"assets/projectiles.png", &game.projectiles_texture, BILINEAR, USE_FIELD},
-    {"assets/dmg_armor_info.png", &game.dmg_armor_info_texture, BILINEAR, USE_FIELD},
-    {"assets/cross.png", &game.cross_texture, BILINEAR, USE_FIELD},
-    {"assets/bg1.jpg", &game.backgrounds[0], BILINEAR, USE_FIELD},
-    {"assets/bg2.jpg", &game.backgrounds[1], BILINEAR, USE_FIELD},
-    {"assets/bg3.jpg", &game.backgrounds[2], BILINEAR, USE_FIELD},
-    {"assets/cutscene/b1.jpg", &game.cutscene_slides[0], BILINEAR, USE_CUTSCENE},
-    {"assets/cutscene/b2.jpg", &game.cutscene_slides[1], BILINEAR, USE_CUTSCENE},
-    {"assets/finale/c1.jpg", &game.finale_slides[0], BILINEAR, USE_FINALE},
-    {"assets/finale/c2.jpg", &game.finale_slides[1], BILINEAR, USE_FINALE},
-    {"assets/finale/c3.jpg", &game.finale_slides[2], BILINEAR, USE_FINALE},
+    {"assets/powerpoint/a1.jpg", &game.intro_slides[0], BILINEAR, USE_TITLE | USE_INTRO, "its slide shows the plain background"},
+    {"assets/icons.png", &game.icons, BILINEAR, USE_TITLE | USE_FIELD, "the icons are left out"},
+    {"assets/powerpoint/a2.jpg", &game.intro_slides[1], BILINEAR, USE_INTRO, "its slide shows the plain background"},
+    {"assets/powerpoint/a3.jpg", &game.intro_slides[2], BILINEAR, USE_INTRO, "its slide shows the plain background"},
+    {"assets/powerpoint/a4.jpg", &game.intro_slides[3], BILINEAR, USE_INTRO, "its slide shows the plain background"},
+    {"assets/powerpoint/a5.jpg", &game.intro_slides[4], BILINEAR, USE_INTRO, "its slide shows the plain background"},
+    {"assets/powerpoint/a6.jpg", &game.intro_slides[5], BILINEAR, USE_INTRO, "its slide shows the plain background"},
+    {"assets/powerpoint/a7.jpg", &game.intro_slides[6], BILINEAR, USE_INTRO, "its slide shows the plain background"},
+    {"assets/units.png", &game.units_texture, BILINEAR, USE_FIELD, "units are drawn as plain shapes in their colours"},
+    {"assets/projectiles.png", &game.projectiles_texture, BILINEAR, USE_FIELD, "projectiles are left out"},
+    {"assets/dmg_armor_info.png", &game.dmg_armor_info_texture, BILINEAR, USE_FIELD, "the damage and armour table is left out"},
+    {"assets/cross.png", &game.cross_texture, BILINEAR, USE_FIELD, "the crossover mark is left out"},
+    {"assets/bg1.jpg", &game.backgrounds[0], BILINEAR, USE_FIELD, "the battlefield is drawn on the plain background"},
+    {"assets/bg2.jpg", &game.backgrounds[1], BILINEAR, USE_FIELD, "the battlefield is drawn on the plain background"},
+    {"assets/bg3.jpg", &game.backgrounds[2], BILINEAR, USE_FIELD, "the battlefield is drawn on the plain background"},
+    {"assets/cutscene/b1.jpg", &game.cutscene_slides[0], BILINEAR, USE_CUTSCENE, "its slide shows the plain background"},
+    {"assets/cutscene/b2.jpg", &game.cutscene_slides[1], BILINEAR, USE_CUTSCENE, "its slide shows the plain background"},
+    {"assets/finale/c1.jpg", &game.finale_slides[0], BILINEAR, USE_FINALE, "its slide shows the plain background"},
+    {"assets/finale/c2.jpg", &game.finale_slides[1], BILINEAR, USE_FINALE, "its slide shows the plain background"},
+    {"assets/finale/c3.jpg", &game.finale_slides[2], BILINEAR, USE_FINALE, "its slide shows the plain background"},
 };
 
 // The loader's state. Workers write an image and then publish it by storing PICTURE_DECODED
@@ -116,11 +117,38 @@ uint8_t stage_picture_uses(GameStage stage) {
     }
 }
 
-// Decodes picture i into memory; the file may be missing or damaged (an empty image results,
-// which uploads as an empty texture, as a missing file always has).
+// Whether the assets folder was found at start-up, and the first picture that failed (-1: none).
+static bool assets_missing;
+static std::atomic<int> first_failed_picture{-1};
+
+bool assets_folder_missing() { return assets_missing; }
+
+void report_asset_fault(const char* what, const char* path, const char* fault, const char* instead) {
+    if (!assets_missing) fprintf(stderr, "%s %s is %s: %s\n", what, path, fault, instead);
+}
+
+const char* asset_notice() {
+    static char text[160];
+    if (assets_missing) return "No assets folder beside the game: it runs without pictures, sounds and music.";
+    int i = first_failed_picture.load(std::memory_order_acquire);
+    if (i < 0) return nullptr;
+    snprintf(text, sizeof text, "Picture %s could not be loaded: %s.", pictures[i].path, pictures[i].instead);
+    return text;
+}
+
+// Decodes picture i into memory; a missing or damaged file gives one line and an empty image,
+// which uploads as an empty texture that the screens draw around (a missing file is not opened, so
+// raylib adds no warnings of its own).
 static void decode_picture(int i) {
     uint64_t t0 = monotonic_ns();
-    loader.images[i] = LoadImage(pictures[i].path);
+    const PictureEntry& p = pictures[i];
+    bool present = FileExists(p.path);
+    loader.images[i] = present ? LoadImage(p.path) : Image{};
+    if (!loader.images[i].data) {
+        report_asset_fault("Picture", p.path, present ? "damaged (not a readable picture)" : "missing", p.instead);
+        int none = -1;
+        first_failed_picture.compare_exchange_strong(none, i, std::memory_order_acq_rel);
+    }
     loader.decode_ns.fetch_add(monotonic_ns() - t0, std::memory_order_relaxed);
     loader.state[i].store(PICTURE_DECODED, std::memory_order_release);
 }
@@ -161,6 +189,13 @@ static void start_crew(void (*work)()) {
 
 void start_loading(uint64_t start_ns) {
     stop_loading();
+    first_failed_picture.store(-1);
+    assets_missing = !DirectoryExists("assets");
+    if (assets_missing) {
+        fprintf(stderr, "No assets folder in %s: the game runs without its pictures, sounds, music and font\n",
+                GetWorkingDirectory());
+        SetTraceLogLevel(LOG_ERROR); // raylib would add a warning for each file it cannot open
+    }
     for (int i = 0; i < PICTURE_COUNT; i++) {
         loader.images[i] = Image{};
         loader.state[i].store(PICTURE_WAITING, std::memory_order_relaxed);

@@ -21,6 +21,7 @@ struct PictureEntry {
     Texture* slot;
     int filter; // TextureFilter
     uint8_t uses; // PictureUse bits
+    const char* instead; // what the game shows when the file is missing or damaged
 };
 
 // Number of pictures the loader handles (every picture file the game draws).
@@ -80,3 +81,16 @@ void note_frame(bool loading_bar);
 
 // Timings of the current or last start-up.
 const LoadTimes& load_times();
+
+// The assets folder: when it is missing, start-up says so in one line (standard error and on
+// screen) instead of a line for each of its files.
+bool assets_folder_missing();
+
+// One line on standard error for an asset file that is missing or damaged, "<what> <path> is
+// <fault>: <instead>", unless the whole assets folder is missing (said once already). Safe on the
+// decoder threads.
+void report_asset_fault(const char* what, const char* path, const char* fault, const char* instead);
+
+// The line the screens show while an asset the player would miss is gone (no assets folder, or a
+// picture that failed to load); null when everything loaded.
+const char* asset_notice();

@@ -27,6 +27,14 @@ const char* file_error_words(int error);
 // The calling process's number, which makes temporary file names unique between two instances.
 unsigned process_number();
 
+// True when a process with the number `pid` is running (or cannot be told apart from one that is:
+// a process of another user counts as running).
+bool process_running(unsigned pid);
+
+// Calls `each` with the name of every entry of the folder `path` (not "." and ".."), with `context`.
+// False when the folder cannot be read.
+bool list_folder(const char* path, void (*each)(const char* name, void* context), void* context);
+
 // Takes a lock that lasts as long as the process on the file `path` (created when missing), so that
 // a second instance of the game in the same folder is told apart. False when another process holds
 // it; true where the system has no such lock (the browser runs one game per page).

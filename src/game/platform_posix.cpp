@@ -3,8 +3,11 @@
 #include "game/platform.h"
 
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -68,6 +71,21 @@ bool is_regular_file(const char* path) {
 }
 
 unsigned process_number() { return (unsigned)getpid(); }
+
+bool process_running(unsigned pid) {
+    if (pid == 0 || pid > (unsigned)INT_MAX) return false;
+    return kill((pid_t)pid, 0) == 0 || errno != ESRCH;
+}
+
+bool list_folder(const char* path, void (*each)(const char* name, void* context), void* context) {
+    DIR* d = opendir(path);
+    if (!d) return false;
+    while (dirent* e = readdir(d)) {
+        if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) each(e->d_name, context);
+    }
+    closedir(d);
+    return true;
+}
 
 void lower_thread_priority() {
 #ifdef __linux__

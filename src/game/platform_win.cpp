@@ -38,6 +38,28 @@ bool sync_folder_of(const char*) { return true; }
 
 unsigned process_number() { return (unsigned)GetCurrentProcessId(); }
 
+bool process_running(unsigned pid) {
+    if (pid == 0) return false;
+    HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, (DWORD)pid);
+    if (!h) return GetLastError() != ERROR_INVALID_PARAMETER; // no such process; else one we may not open
+    bool running = WaitForSingleObject(h, 0) == WAIT_TIMEOUT;
+    CloseHandle(h);
+    return running;
+}
+
+bool list_folder(const char* path, void (*each)(const char* name, void* context), void* context) {
+    char pattern[MAX_PATH + 4];
+    if (snprintf(pattern, sizeof pattern, "%s\\*", path) >= (int)sizeof pattern) return false;
+    WIN32_FIND_DATAA found;
+    HANDLE h = FindFirstFileA(pattern, &found);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    do {
+        if (strcmp(found.cFileName, ".") != 0 && strcmp(found.cFileName, "..") != 0) each(found.cFileName, context);
+    } while (FindNextFileA(h, &found));
+    FindClose(h);
+    return true;
+}
+
 // The file is opened without sharing and its handle kept until the process ends: a second instance
 // cannot open it.
 bool lock_file(const char* path) {

@@ -24,6 +24,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "game/platform.h"
@@ -320,4 +321,51 @@ bool keep_previous_campaign(const char* save_path, const SaveSideFile* sides, in
     char record_path[FILE_PATH_SIZE];
     if (save_sibling_path(record_path, sizeof record_path, save_path, ".commit")) move_aside(record_path);
     return move_aside(save_path);
+}
+
+// --- Temporary files of a process that ended mid-write ---------------------------------------------
+
+// A folder scan for remove_stale_temp_files: where, which names are the game's, how many went.
+struct StaleScan {
+    char folder[FILE_PATH_SIZE];
+    char stem[64]; // the save file's name up to its first dot, with the dot ("game.")
+    int removed;
+};
+
+// Removes the file `name` of the scanned folder when it is "<file>.<process number>.tmp" of one
+// of the game's files and no process with that number runs (this one's own are never stale).
+static void remove_if_stale(const char* name, void* context) {
+    StaleScan& scan = *(StaleScan*)context;
+    size_t n = strlen(name);
+    if (n < 6 || strcmp(name + n - 4, ".tmp") != 0) return;
+    size_t end = n - 4, start = end;
+    while (start > 0 && name[start - 1] >= '0' && name[start - 1] <= '9') start--;
+    if (start == end || end - start > 9 || start < 2 || name[start - 1] != '.') return;
+    if (strncmp(name, scan.stem, strlen(scan.stem)) != 0 && strncmp(name, "kelvo.cfg.", 10) != 0) return;
+    unsigned pid = (unsigned)strtoul(name + start, nullptr, 10);
+    if (pid == process_number() || process_running(pid)) return;
+    char path[FILE_PATH_SIZE + 256];
+    if (snprintf(path, sizeof path, "%s/%s", scan.folder, name) >= (int)sizeof path) return;
+    if (remove(path) == 0) scan.removed++;
+}
+
+int remove_stale_temp_files(const char* save_path) {
+    static StaleScan scan; // no room on the stack of a small thread, and one scan at a time
+    scan = StaleScan{};
+    const char* slash = strrchr(save_path, '/');
+    const char* name = slash ? slash + 1 : save_path;
+    int folder_length = slash ? (int)(slash - save_path) : 1;
+    if (snprintf(scan.folder, sizeof scan.folder, "%.*s", folder_length, slash ? save_path : ".") >=
+        (int)sizeof scan.folder)
+        return 0;
+    if (slash == save_path) snprintf(scan.folder, sizeof scan.folder, "/");
+    const char* dot = strchr(name, '.');
+    int stem_length = dot ? (int)(dot - name + 1) : (int)strlen(name);
+    if (stem_length == 0 || snprintf(scan.stem, sizeof scan.stem, "%.*s", stem_length, name) >= (int)sizeof scan.stem)
+        return 0;
+    list_folder(scan.folder, remove_if_stale, &scan);
+    if (scan.removed > 0)
+        fprintf(stderr, "Removed %d temporary file%s that a game which ended mid-save left in %s\n", scan.removed,
+                scan.removed == 1 ? "" : "s", scan.folder);
+    return scan.removed;
 }

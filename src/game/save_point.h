@@ -79,3 +79,8 @@ bool save_sibling_path(char* out, size_t size, const char* save_path, const char
 
 // The path "<folder of save_path><name>" into `out`; false when it does not fit.
 bool path_beside_save(char* out, size_t size, const char* save_path, const char* name);
+
+// Removes the temporary files ("<file>.<process number>.tmp") that a game which ended in the middle
+// of writing left in the save's folder: those of the save, its side files and the settings whose
+// process no longer runs. Returns how many went (one line on standard error says so when any did).
+int remove_stale_temp_files(const char* save_path);

@@ -78,10 +78,32 @@ void draw_units_bg(Player& player) {
         if (player.units[i].hp > 0) draw_unit_bg(player.units[i], player.color);
 }
 
+enum StandIn { STAND_IN_DISC, STAND_IN_DIAMOND, STAND_IN_SQUARE };
+
+// The stand-in for a unit when the units' picture could not be loaded: a plain shape in the tint,
+// a disc for a fighter that closes in, a diamond for one that shoots, a square for a building, so
+// that the battle stays readable.
+static void draw_unit_stand_in(Rectangle dest, Color color, StandIn shape) {
+    Vector2 centre{dest.x + dest.width / 2.0f, dest.y + dest.height / 2.0f};
+    float radius = fabsf(dest.width) * 0.36f;
+    if (shape == STAND_IN_DISC) {
+        DrawCircleV(centre, radius, color);
+        DrawCircleLinesV(centre, radius, BLACK);
+        return;
+    }
+    float rotation = shape == STAND_IN_SQUARE ? 45.0f : 0.0f; // four corners: a diamond unturned
+    DrawPoly(centre, 4, radius, rotation, color);
+    DrawPolyLinesEx(centre, 4, radius, rotation, 2.0f, BLACK);
+}
+
 // A fighter's damage-type body with the armour layer over it, mirrored for the computer.
 void draw_unit_sprite(const Unit& unit, Rectangle dest, Color color) {
     Texture& sheet = game.units_texture;
     bool ranged = attacks_at_range(unit);
+    if (sheet.id == 0) {
+        draw_unit_stand_in(dest, color, ranged ? STAND_IN_DIAMOND : STAND_IN_DISC);
+        return;
+    }
     float width = unit.owner == &game.computer ? -512.0f : 512.0f;
     Rectangle body{ranged ? 1536.0f : 1024.0f, 512.0f * (float)unit.dmg_type, width, 512.0f};
     Rectangle armour{ranged ? 512.0f : 0.0f, 512.0f * (float)(3 - unit.armor_type), width, 512.0f};
@@ -96,7 +118,8 @@ void draw_unit_body(Unit& unit, Vector2 pos, Color tint, bool grey) {
         float d = 2.0f * unit.radius;
         Rectangle source{building_cell_x(unit), 1536.0f, 512.0f, 512.0f};
         Rectangle dest{pos.x - d, pos.y - 1.1f * d, 2.0f * d, 2.0f * d};
-        DrawTexturePro(sheet, source, dest, Vector2{0.0f, 0.0f}, 0.0f, WHITE);
+        if (sheet.id == 0) draw_unit_stand_in(dest, unit.owner ? unit.owner->color : GRAY, STAND_IN_SQUARE);
+        else DrawTexturePro(sheet, source, dest, Vector2{0.0f, 0.0f}, 0.0f, WHITE);
         return;
     }
     float half = attacks_at_range(unit) ? 80.0f : 96.0f;

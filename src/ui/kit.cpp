@@ -7,7 +7,9 @@
 #include <cstdlib>
 
 #include "game/game.h"
+#include "game/loader.h"
 #include "game/save.h"
+#include "ui/sound.h"
 
 // Banners stay up for 3 seconds of real time after they were last set.
 static const uint64_t BANNER_NS = 2999999999ull;
@@ -228,17 +230,19 @@ static bool quit_asked;
 // first click on Quit with the last save failed, a second line above it says what a second click does.
 static void draw_save_notice(Rectangle quit, float right) {
     const SaveNotice& notice = save_notice();
-    if (!notice.shown) return;
+    const char* assets = asset_notice(); // in the same place while no save notice needs it
+    if (!notice.shown && !assets) return;
     const float F = (float)game.font_size;
-    const char* lines[2] = {notice.text, "Click Quit again to quit without saving."};
-    int count = notice.failed && quit_asked ? 2 : 1;
+    const char* lines[2] = {notice.shown ? notice.text : assets, "Click Quit again to quit without saving."};
+    int count = notice.shown && notice.failed && quit_asked ? 2 : 1;
+    bool warning = notice.shown ? notice.warning : true;
     float bottom = quit.y - UI_EDGE_MARGIN;
     for (int i = 0; i < count; i++) {
         float w = measure_text(lines[i], F);
         Rectangle band{right - w - 20.0f, bottom - (float)(i + 1) * (game.line_height + 12.0f), w + 20.0f,
                        game.line_height + 8.0f};
         DrawRectangleRec(band, Fade(BLACK, 0.8f));
-        Color color = notice.warning ? Color{255, 120, 90, 255} : GOLD;
+        Color color = warning ? Color{255, 120, 90, 255} : GOLD;
         draw_text(lines[i], band.x + 10.0f, band.y + 4.0f, F, color);
     }
 }
@@ -273,6 +277,7 @@ void draw_volume_controls() {
 #ifdef __EMSCRIPTEN__
         restart_at_title(); // a page cannot close its window; the game was saved at its last screen
 #else
+        close_audio();
         CloseWindow();
         exit(0);
 #endif

@@ -1,7 +1,11 @@
 // Sound playback: the queued events through a fixed pool of aliases; safe without an audio device.
 #include "ui/sound.h"
 
+#include <cstring>
+#include <initializer_list>
+
 #include "game/game.h"
+#include "game/loader.h"
 #include "ui/kit.h"
 #include "units/random.h"
 
@@ -74,4 +78,84 @@ void play_queued_sounds(SlotPlaying playing) {
         start_sound(loaded_sound(e.sound), e.volume, e.pitch, playing);
     }
     q.count = 0;
+}
+
+// Aliases first: each alias is a buffer of its own over its sound's samples, which raylib frees
+// only through UnloadSoundAlias; closing the device frees neither. Then the sounds, the music and
+// the device, whose mixer thread stops there.
+void close_audio() {
+    for (Sound& alias : game.sound_aliases) {
+        if (alias.stream.buffer != nullptr) UnloadSoundAlias(alias);
+        alias = Sound{};
+    }
+    for (Sound* sound : {&game.sound_pew, &game.sound_not_enough_money[0], &game.sound_not_enough_money[1],
+                         &game.sound_click, &game.sound_hit, &game.sound_explosion, &game.sound_swing,
+                         &game.sound_shot, &game.sound_death, &game.sound_upgrade, &game.sound_victory,
+                         &game.sound_defeat, &game.sound_pause, &game.sound_unpause}) {
+        if (sound->stream.buffer != nullptr) UnloadSound(*sound);
+        *sound = Sound{};
+    }
+    if (game.music.stream.buffer != nullptr) UnloadMusicStream(game.music);
+    game.music = Music{};
+    if (IsAudioDeviceReady()) CloseAudioDevice();
+}
+
+// A little-endian 16- or 32-bit number.
+static uint32_t le16(const unsigned char* p) { return (uint32_t)p[0] | (uint32_t)p[1] << 8; }
+static uint32_t le32(const unsigned char* p) { return le16(p) | le16(p + 2) << 16; }
+
+// The WAV reader takes the data chunk's size from its header and does not notice a file cut short:
+// the missing samples would play as whatever the memory held. Every chunk up to and including the
+// data chunk must lie inside the file.
+const char* wav_file_fault(const unsigned char* data, int size) {
+    if (data == nullptr || size < 12) return "too short";
+    if (memcmp(data, "RIFF", 4) != 0 || memcmp(data + 8, "WAVE", 4) != 0) return "not a WAV file";
+    bool format = false;
+    for (int64_t at = 12; at + 8 <= size;) {
+        uint32_t length = le32(data + at + 4);
+        if (at + 8 + (int64_t)length > size) return "cut short: a part reaches past its end";
+        if (memcmp(data + at, "fmt ", 4) == 0) format = true;
+        if (memcmp(data + at, "data", 4) == 0) return format && length > 0 ? nullptr : "without sound data";
+        at += 8 + (int64_t)length + (length & 1);
+    }
+    return "without sound data";
+}
+
+Sound load_sound_checked(const char* path) {
+    int bytes = 0;
+    unsigned char* data = FileExists(path) ? LoadFileData(path, &bytes) : nullptr;
+    const char* fault = data ? wav_file_fault(data, bytes) : "missing";
+    Sound sound = {};
+    if (fault == nullptr) {
+        Wave wave = LoadWaveFromMemory(".wav", data, bytes);
+        if (IsWaveValid(wave)) sound = LoadSoundFromWave(wave);
+        else fault = "damaged (not a readable sound)";
+        UnloadWave(wave);
+    }
+    if (data) UnloadFileData(data);
+    if (fault != nullptr) report_asset_fault("Sound", path, fault, "it is not played");
+    return sound;
+}
+
+void load_sounds() {
+    const struct {
+        Sound* slot;
+        const char* path;
+    } files[] = {
+        {&game.sound_pew, "assets/pew.wav"},
+        {&game.sound_click, "assets/click.wav"},
+        {&game.sound_hit, "assets/hit.wav"},
+        {&game.sound_explosion, "assets/explosion.wav"},
+        {&game.sound_shot, "assets/shot.wav"},
+        {&game.sound_death, "assets/death.wav"},
+        {&game.sound_swing, "assets/swing.wav"},
+        {&game.sound_upgrade, "assets/upgrade.wav"},
+        {&game.sound_victory, "assets/victory.wav"},
+        {&game.sound_defeat, "assets/defeat.wav"},
+        {&game.sound_pause, "assets/pause.wav"},
+        {&game.sound_unpause, "assets/unpause.wav"},
+        {&game.sound_not_enough_money[0], "assets/not-enough-money-1.wav"},
+        {&game.sound_not_enough_money[1], "assets/not-enough-money-2.wav"},
+    };
+    for (const auto& f : files) *f.slot = load_sound_checked(f.path);
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Window smoke test: the game starts on a virtual display, keeps showing frames for a few seconds
-# without an audio device, and closes on request; then the same without any assets folder; without
-# a display it stops at once with a message.
+# without an audio device, and closes on request; then the same without any assets folder and with
+# a damaged picture, sound and font (one line each says so); without a display it stops at once
+# with a message.
 # Runs inside xvfb-run (DISPLAY is set) in the repository root; KELVO_BIN is the game binary.
 set -euo pipefail
 
@@ -101,9 +102,29 @@ echo "== with assets =="
 run_game "$ROOT" "$SHOTS/smoke.png"
 
 echo "== without an assets folder =="
-# An empty working directory has neither assets/ nor a save file.
+# An empty working directory has neither assets/ nor a save file. One line says so, instead of a
+# warning for each file.
 mkdir "$TMP/empty"
 run_game "$TMP/empty" "$SHOTS/smoke-no-assets.png"
+[ "$(grep -c "assets" "$TMP/game.log")" -eq 1 ] || fail "not one line about the missing assets folder"
+grep -q "^No assets folder in .*: the game runs without" "$TMP/game.log" || fail "no line says the assets folder is missing"
+! grep -q "WARNING" "$TMP/game.log" || fail "warnings beside the line about the missing assets folder"
+
+echo "== with a damaged picture, sound and font =="
+# The units' picture, a sound and the font cut short: one line each names the file and what the
+# game does instead, and the game goes on.
+mkdir "$TMP/damaged"
+cp -rs "$ROOT/assets" "$TMP/damaged/assets"
+for f in units.png click.wav DejaVuSerif.ttf; do
+  rm "$TMP/damaged/assets/$f"
+  head -c "$(($(stat -L -c %s "$ROOT/assets/$f") / 3))" "$ROOT/assets/$f" > "$TMP/damaged/assets/$f"
+done
+run_game "$TMP/damaged" "$SHOTS/smoke-damaged-assets.png"
+for line in "Picture assets/units.png is damaged (not a readable picture): units are drawn as plain shapes" \
+            "Sound assets/click.wav is cut short: a part reaches past its end: it is not played" \
+            "Font assets/DejaVuSerif.ttf is cut short: a table reaches past its end: the built-in font is used"; do
+  [ "$(grep -cF "$line" "$TMP/game.log")" -eq 1 ] || fail "not one line: $line"
+done
 
 echo "== without a display =="
 # No window can open: the game says so and exits with status 1 instead of running on without one.
