@@ -212,6 +212,56 @@ TEST_F(BattleScreenTest, RosterRowsUnlockByTier) {
     for (const Case& c : cases) EXPECT_EQ(roster_slot_unlocked(c.slot, c.tier), c.unlocked) << c.slot << " " << c.tier;
 }
 
+// A press on a locked roster unit is not ignored: the pointer holds it to be refused (drawn with
+// the words that say which tier it needs), every army cell shows red, the drop buys nothing and
+// leaves the same words as a note. An unlocked unit is picked up as before.
+TEST_F(BattleScreenTest, ALockedRosterUnitIsRefusedAndSaysWhichTierItNeeds) {
+    Player& p = game.player;
+    p.max_tier = 3;
+    p.tier = 1;
+    p.money = 5000;
+    for (int i = 4; i < 12; i++) {
+        p.roster[i] = p.roster[i % 4];
+        p.roster[i].tier = i / 4 + 1;
+    }
+    p.nroster = 12;
+    struct Case {
+        GameStage stage;
+        int slot, tier;
+        const char* words;
+    };
+    const Case cases[] = {{STAGE_SETUP, 4, 1, "Locked: needs tier 2"},
+                          {STAGE_FIRST_SETUP, 7, 1, "Locked: needs tier 2"},
+                          {STAGE_BATTLE, 8, 2, "Locked: needs tier 3"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.words);
+        game.stage = c.stage;
+        game.note_text = nullptr;
+        roster_cell_press(p.roster[c.slot], c.slot, c.tier);
+        EXPECT_EQ(game.dragged_roster_unit, nullptr);
+        EXPECT_EQ(locked_roster_unit(), &p.roster[c.slot]);
+        EXPECT_STREQ(roster_lock_text(c.slot), c.words) << "the words drawn beside the held unit";
+        EXPECT_TRUE(ColorIsEqual(army_cell_input(p, 1, 1, false, false, false), RED)) << "the grid refuses it";
+        EXPECT_TRUE(ColorIsEqual(army_cell_input(p, 1, 1, false, true, false), RED));
+        expect_purse(p, 5000, 0);
+        EXPECT_TRUE(cell_empty(p.army[1][1]));
+        EXPECT_EQ(note(), c.words) << "the drop leaves why as a note";
+        EXPECT_EQ(locked_roster_unit(), nullptr) << "the drop lets it go";
+    }
+    // An unlocked unit is picked up, with nothing said; between battles nothing is held.
+    game.stage = STAGE_SETUP;
+    game.note_text = nullptr;
+    roster_cell_press(p.roster[5], 5, 2);
+    EXPECT_EQ(game.dragged_roster_unit, &p.roster[5]);
+    EXPECT_EQ(locked_roster_unit(), nullptr);
+    game.dragged_roster_unit = nullptr;
+    game.stage = STAGE_CROSSOVER;
+    roster_cell_press(p.roster[9], 9, 2);
+    EXPECT_EQ(locked_roster_unit(), nullptr);
+    EXPECT_EQ(game.dragged_roster_unit, nullptr);
+    EXPECT_EQ(note(), "");
+}
+
 TEST_F(BattleScreenTest, TierUpgradeCostsAndLimits) {
     struct Case {
         int tier, max_tier, money;

@@ -485,30 +485,59 @@ TEST(Report, TheSentenceSaysWhyTheBattleWentAsItDid) {
     EXPECT_STREQ(sentence, "") << "no sentence without a finished battle";
 }
 
-TEST(Report, PanelsStayOffTheResultLabelButtonsAndCornerButtons) {
+// In every window shape the result screen meets (16:9 at 1920 x 1080, 1366 x 768 and 1280 x 720, the
+// narrower 1024 x 600, 4:3 and 21:9), every panel stays inside the visible canvas and off the
+// result label, its button, the corner buttons and the buttons along the foot; the full tables, as
+// drawn at their scale with a full roster (17 rows), fit their rectangles.
+TEST(Report, PanelsFitTheWindowAndStayOffTheResultLabelAndEveryButton) {
     // The corner buttons are measured with the game's font.
     Font saved_font = game.font;
     game.font = ui_font::load_metrics();
     ASSERT_NE(game.font.glyphs, nullptr) << "assets/DejaVuSerif.ttf is missing";
-    ReportLayout l = report_layout(Vector2{3840, 2160});
-    // The label is drawn from the middle of the canvas; the button four lines under it.
-    Rectangle label = {1920 - 200, 1080, 400, 80};
-    Rectangle button = {1920 - 150, 1080 + 160, 300, 60};
-    const Rectangle corners[] = {volume_controls_layout(1.0f, 3840).volume, volume_controls_layout(0.0f, 3840).volume,
-                                 volume_controls_layout(1.0f, 3840).quit};
-    const Rectangle panels[] = {l.top[0], l.top[1], l.bars, l.lines, l.tables[0], l.tables[1]};
-    for (const Rectangle& p : panels) {
-        EXPECT_FALSE(CheckCollisionRecs(p, label));
-        EXPECT_FALSE(CheckCollisionRecs(p, button));
-        for (const Rectangle& c : corners) {
-            EXPECT_FALSE(CheckCollisionRecs(p, c)) << "panel at (" << p.x << ", " << p.y << ") " << p.width << " x "
-                                                   << p.height << " covers a corner button at (" << c.x << ", "
-                                                   << c.y << ")";
+    const Vector2 windows[] = {{1920, 1080}, {1366, 768}, {1280, 720}, {1024, 600}, {1440, 1080}, {2560, 1080}};
+    for (Vector2 window : windows) {
+        float visible = visible_canvas_width(window);
+        SCOPED_TRACE(testing::Message() << window.x << " x " << window.y);
+        for (int roster : {4, 8, 12}) {
+            SCOPED_TRACE(testing::Message() << roster << " roster units");
+            Player p = {};
+            p.nroster = roster;
+            int rows[2] = {report_table_rows(p), report_table_rows(p)};
+            ASSERT_EQ(rows[0], roster + 5);
+            ReportLayout l = report_layout(Vector2{3840, 2160}, visible, rows);
+            // The label is drawn from the middle of the canvas; the button four lines under it.
+            Rectangle label = {1920 - 200, 1080, 400, 80};
+            Rectangle button = {1920 - 150, 1080 + 160, 300, 60};
+            // Along the foot: "Lineage", the camera mode and "Info" on the left, Quit on the right.
+            const Rectangle buttons[] = {volume_controls_layout(1.0f, visible).volume,
+                                         volume_controls_layout(0.0f, visible).volume,
+                                         volume_controls_layout(1.0f, visible).quit,
+                                         {10, 2080, 300, 60},
+                                         {600, 2080, 300, 60},
+                                         {900, 2080, 150, 60}};
+            Rectangle tables[2];
+            for (int s = 0; s < 2; s++) {
+                Vector2 size = report_table_size(rows[s]);
+                tables[s] = {l.tables[s].x, l.tables[s].y - 8.0f, size.x * l.table_scale, size.y * l.table_scale};
+                EXPECT_LE(tables[s].x + tables[s].width, l.tables[s].x + l.tables[s].width + 0.01f);
+                EXPECT_LE(tables[s].y + tables[s].height, l.tables[s].y + l.tables[s].height + 0.01f);
+            }
+            EXPECT_LE(l.table_scale, 1.0f);
+            const Rectangle panels[] = {l.top[0], l.top[1], l.bars, l.lines, l.tables[0], l.tables[1], tables[0], tables[1]};
+            for (const Rectangle& panel : panels) {
+                EXPECT_FALSE(CheckCollisionRecs(panel, label));
+                EXPECT_FALSE(CheckCollisionRecs(panel, button));
+                for (const Rectangle& b : buttons) {
+                    EXPECT_FALSE(CheckCollisionRecs(panel, b))
+                        << "panel at (" << panel.x << ", " << panel.y << ") " << panel.width << " x " << panel.height
+                        << " covers a button at (" << b.x << ", " << b.y << ")";
+                }
+                EXPECT_GE(panel.x, 0);
+                EXPECT_GE(panel.y, 0);
+                EXPECT_LE(panel.x + panel.width, std::min(3840.0f, visible));
+                EXPECT_LE(panel.y + panel.height, 2160);
+            }
         }
-        EXPECT_GE(p.x, 0);
-        EXPECT_GE(p.y, 0);
-        EXPECT_LE(p.x + p.width, 3840);
-        EXPECT_LE(p.y + p.height, 2160);
     }
     UnloadFontData(game.font.glyphs, game.font.glyphCount);
     MemFree(game.font.recs);

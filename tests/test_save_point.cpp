@@ -1,7 +1,8 @@
 // The save point as one commit: every step of a real save point (each open, write, fsync, close,
-// rename and folder flush of the family tree, the commit record and the save file) made to fail in
-// turn, as a crash (a child process that dies at the step) and as an error, then a new start that
-// must find a whole save and the family tree that belongs to it. Also: a failed save is shown and
+// rename and folder flush of the side files (family tree, difficulty, ledger), the commit record and
+// the save file) made to fail in turn, as a crash (a child process that dies at the step) and as an
+// error, then a new start that must find a whole save with the tree and the difficulty that belong
+// to it. Also: a failed save is shown and
 // retried, a tree left behind by an older build is kept, and a new campaign keeps the old one.
 #include <gtest/gtest.h>
 
@@ -84,7 +85,11 @@ protected:
         ASSERT_EQ(a_save.size(), 2055816u);
         game.stage = STAGE_CROSSOVER;
     }
-    void save_point_b() { set_stage(STAGE_MUTATION); }
+    // Point B also changes the difficulty, which only its side file carries.
+    void save_point_b() {
+        game.normal_mode = true;
+        set_stage(STAGE_MUTATION);
+    }
 
     // A new start: nothing in memory, the save loaded from the folder. What the load wrote to
     // standard error.
@@ -105,6 +110,9 @@ protected:
         std::vector<unsigned char> now = read_file(save.path());
         ASSERT_EQ(now.size(), 2055816u);
         EXPECT_EQ(errors.find("Lineage file"), std::string::npos) << "the tree matches its save: " << errors;
+        EXPECT_EQ(errors.find("Mode file"), std::string::npos) << errors;
+        EXPECT_EQ(errors.find("Ledger file"), std::string::npos) << errors;
+        EXPECT_EQ(game.normal_mode, now != a_save) << "the difficulty is the one saved with this save";
         std::vector<std::string> tree = tree_names();
         size_t extra = now == a_save ? 0 : newer_generations;
         ASSERT_EQ(tree.size(), a_tree.size() + extra) << (now == a_save ? "save A" : "the newer save");
@@ -130,10 +138,10 @@ TEST_F(SavePoint, EveryStepFailingAsACrashOrAnErrorLeavesAWholeSaveWithItsTree) 
     save_point_b();
     file_step_fails = nullptr;
     const std::vector<SeenStep> steps = seen;
-    // Each of the three files is written whole (six steps), then the tree's rename and flush.
-    ASSERT_EQ(steps.size(), 20u);
+    // Each of the five files is written whole (six steps), then each side file's rename and flush.
+    ASSERT_EQ(steps.size(), 36u);
     for (FileStep s : {STEP_OPEN, STEP_WRITE, STEP_SYNC, STEP_CLOSE, STEP_RENAME, STEP_SYNC_FOLDER}) {
-        for (const char* file : {"game.lineage.next", "game.commit", "game.save"}) {
+        for (const char* file : {"game.lineage.next", "game.mode.next", "game.ledger.next", "game.commit", "game.save"}) {
             bool found = false;
             for (const SeenStep& st : steps) found = found || (st.step == s && st.path.find(file) != std::string::npos);
             EXPECT_TRUE(found) << "step " << s << " of " << file;
@@ -188,7 +196,7 @@ TEST_F(SavePoint, EveryStepFailingAsACrashOrAnErrorLeavesAWholeSaveWithItsTree) 
 
 TEST_F(SavePoint, AFullDiskIsShownAndTheNextSavePointTriesAgain) {
     play_to_a();
-    for (int at : {1, 13}) { // writing the tree, writing the save
+    for (int at : {1, 25}) { // writing the tree, writing the save
         SCOPED_TRACE(at);
         step_calls = 0;
         fail_at = at;

@@ -117,6 +117,50 @@ TEST_F(UiLayoutTest, BottomRightBattleButtonsNeverOverlap) {
     }
 }
 
+// The setup screens say the difficulty plainly: under "Mute", right of the left bar, inside every
+// window, with letters at least 16 pixels high in a 720-pixel window and a button that names the
+// other mode; switching it moves neither the panel's right edge nor its top.
+TEST_F(UiLayoutTest, TheSetupScreensShowTheDifficultyInFreeSpace) {
+    std::vector<Window> windows(std::begin(WINDOWS), std::end(WINDOWS));
+    windows.push_back({"1366x768", {1366, 768}});
+    windows.push_back({"1024x600", {1024, 600}});
+    for (const Window& w : windows) {
+        float cw = visible_canvas_width(w.size);
+        VolumeControls v = volume_controls_layout(1.0f, cw);
+        for (bool normal : {false, true}) {
+            SCOPED_TRACE(std::string(w.name) + (normal ? " normal" : " easy"));
+            SetupModePanel p = setup_mode_layout(cw, normal);
+            EXPECT_STREQ(p.title, normal ? "Difficulty: Normal Mode" : "Difficulty: Easy Mode");
+            EXPECT_STREQ(p.button_label, normal ? "Switch to Easy Mode" : "Switch to Normal Mode");
+            const char* hint[2];
+            difficulty_hint(normal, hint);
+            EXPECT_STREQ(p.line, hint[0]) << "the line says what the mode does";
+            expect_inside(p.box, cw, 10, "panel");
+            EXPECT_GE(p.box.x, 1100.0f) << "right of the left bar";
+            EXPECT_FALSE(overlap(p.box, v.volume)) << "below Mute";
+            EXPECT_LT(p.box.y + p.box.height, v.quit.y - 200.0f) << "far above Quit and the save notice";
+            // Everything lies inside the band.
+            for (Rectangle r : {Rectangle{p.title_pos.x, p.title_pos.y, measure_text(p.title, p.title_size), p.title_size},
+                                Rectangle{p.line_pos.x, p.line_pos.y, measure_text(p.line, p.line_size), p.line_size},
+                                p.button}) {
+                EXPECT_GE(r.x, p.box.x);
+                EXPECT_GE(r.y, p.box.y);
+                EXPECT_LE(r.x + r.width, p.box.x + p.box.width + 0.01f);
+                EXPECT_LE(r.y + r.height, p.box.y + p.box.height + 0.01f);
+            }
+            float px_per_unit = w.size.y / 2160.0f;
+            if (w.size.y >= 720) {
+                EXPECT_GE(p.title_size * px_per_unit, 21.0f);
+                EXPECT_GE(p.line_size * px_per_unit, 16.0f);
+                EXPECT_GE(p.button_cfg.font_size * px_per_unit, 16.0f);
+            }
+        }
+        SetupModePanel easy = setup_mode_layout(cw, false), normal = setup_mode_layout(cw, true);
+        EXPECT_FLOAT_EQ(easy.box.x + easy.box.width, normal.box.x + normal.box.width) << w.name;
+        EXPECT_FLOAT_EQ(easy.box.y, normal.box.y) << w.name;
+    }
+}
+
 TEST_F(UiLayoutTest, PausedBannerStandsOverTheBattlefieldBelowTheDominanceLine) {
     for (const Window& w : WINDOWS) {
         SCOPED_TRACE(w.name);

@@ -5,6 +5,7 @@
 #include "battle/sounds.h"
 
 #include "game/game.h"
+#include "game/save.h"
 #include "game/shop.h"
 #include "game/stages.h"
 #include "players/army.h"
@@ -79,7 +80,10 @@ void apply_command(const Command& c) {
     case CMD_PAUSE: toggle_pause(); break;
     case CMD_SINGLE_STEP: game.single_steps = 1; break;
     case CMD_CAMERA_MODE: game.camera_mode = (game.camera_mode + 1) % 3; break;
-    case CMD_DIFFICULTY: game.normal_mode = !game.normal_mode; break;
+    case CMD_DIFFICULTY:
+        game.normal_mode = !game.normal_mode;
+        save_choice();
+        break;
     case CMD_POT:
         if (game.win_button) take_win();
         else game.win_button = true;
@@ -105,7 +109,9 @@ void apply_command(const Command& c) {
     case CMD_SHOP_UNSELECT: game.shop_selected_unit = nullptr; break;
     case CMD_SHOP_OFFER: pick_shop_offer(c.slot); break;
     case CMD_SHOP_OPTION: pick_shop_action((ShopAction)c.value); break;
-    case CMD_SHOP_BUY: shop_buy(side_of(c)); break;
+    case CMD_SHOP_BUY:
+        if (shop_buy(side_of(c))) save_choice();
+        break;
     case CMD_MARK_KEEP:
         if (valid_slot(c.slot)) crossover_left_click(game.player, game.player.roster[c.slot], game.player.max_tier);
         break;

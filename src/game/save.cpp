@@ -12,6 +12,7 @@
 #include <emscripten.h>
 #endif
 
+#include "game/campaign_files.h"
 #include "game/game.h"
 #include "game/lineage_file.h"
 #include "game/platform.h"
@@ -134,10 +135,14 @@ void restore_save_notice(const SaveNotice& kept) { notice = kept; }
 // first save of a new campaign moves an existing save of another campaign aside first.
 void save_game() {
     pack_game();
+    static_assert(MAX_SIDE_FILES >= 3, "the family tree, the difficulty and the ledger go with every save");
     SaveSideFile sides[MAX_SIDE_FILES];
     int nsides = 0;
     // The family tree goes beside the save, in the same commit.
     if (lineage_side_file(&sides[nsides])) nsides++;
+    // So do the difficulty and the last battle's ledger, which the save file has no room for.
+    mode_side_file(&sides[nsides++]);
+    ledger_side_file(&sides[nsides++], game.battles);
     bool kept_previous = false;
     int32_t previous_battles = -1;
     if (!campaign_has_save) {
@@ -185,6 +190,12 @@ void save_game() {
         if (Module.kelvoSaveWritten) Module.kelvoSaveWritten();
     });
 #endif
+}
+
+void save_choice() {
+    GameStage s = game.stage;
+    if (s == STAGE_FIRST_SETUP || s == STAGE_SETUP || s == STAGE_SHOP || s == STAGE_CROSSOVER || s == STAGE_MUTATION)
+        save_game();
 }
 
 bool lock_save_folder() {
@@ -446,6 +457,8 @@ bool load_game() {
     // files are read; a missing or foreign tree restarts the tree, never the game.
     recover_save_point(save_game_path, save_file_hash(file_bytes, sizeof file_bytes));
     lineage_load();
+    mode_load();
+    ledger_load(game.battles);
     notice.shown = false;
     campaign_has_save = true;
     kept_battles = game.battles;

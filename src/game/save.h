@@ -10,6 +10,10 @@ constexpr long SAVE_FILE_SIZE = 2055816;
 // Commits a save point: the save file with its side files (save_point.cpp). A failure is shown on
 // screen (save_notice) and on standard error; the next save point tries again.
 void save_game();
+// Keeps a choice the player made outside a battle (a shop purchase, the difficulty) at once: a save
+// point of the screen it was made on. A battle is never saved: a choice made in one is kept by the
+// save point after it.
+void save_choice();
 // False when the file was not taken (the game is untouched): the notice then says why, and a
 // damaged file is moved aside to "game.save.damaged" so that it is kept and the title no longer
 // offers it.

@@ -223,9 +223,7 @@ bool commit_save_point(const char* save_path, const void* save_bytes, size_t sav
     return true;
 }
 
-// Reads a whole file of at most `size` bytes into `out`; its length, or -1 when it cannot be read or
-// is longer.
-static long read_small_file(const char* path, void* out, size_t size) {
+long read_small_file(const char* path, void* out, size_t size) {
     FILE* f = fopen(path, "rb");
     if (!f) return -1;
     size_t got = fread(out, 1, size, f);

@@ -73,6 +73,10 @@ uint64_t save_file_hash(const void* bytes, size_t size);
 // The first failure of the last write_file_whole or commit_save_point.
 const FileFailure& last_file_failure();
 
+// Reads a whole file of at most `size` bytes into `out` (a side file); its length, or -1 when it
+// cannot be read or is longer.
+long read_small_file(const char* path, void* out, size_t size);
+
 // The save file's path with `suffix` for its ".save" ("game.save" -> "game.lineage"); false when it
 // does not fit.
 bool save_sibling_path(char* out, size_t size, const char* save_path, const char* suffix);

@@ -70,9 +70,44 @@ static int index_in(const Unit* u, const Unit* first, int n) {
     return (int)(u - first);
 }
 
+// The locked roster unit held by the pointer since a press on it, refused wherever it is dropped.
+static const Unit* locked_held;
+static char locked_text[48];
+
+const char* roster_lock_text(int slot) {
+    static char text[48];
+    snprintf(text, sizeof text, "Locked: needs tier %d", slot / 4 + 1);
+    return text;
+}
+
+const Unit* locked_roster_unit() { return locked_held; }
+
+void roster_cell_press(Unit& unit, int slot, int tier) {
+    if (roster_slot_unlocked(slot, tier)) {
+        game.dragged_roster_unit = &unit;
+        return;
+    }
+    bool on_battle_screen = game.stage == STAGE_FIRST_SETUP || game.stage == STAGE_SETUP || game.stage == STAGE_BATTLE;
+    if (!on_battle_screen) return;
+    locked_held = &unit;
+    snprintf(locked_text, sizeof locked_text, "%s", roster_lock_text(slot));
+}
+
+// The reason stays where the unit was let go, as a note (the warning's place in the lower left lies
+// under "Lineage [L]" on the setup screens).
+void drop_locked_roster_unit() {
+    if (locked_held) set_note_at(locked_text, Vector2{game.ui_mouse.x + 60.0f, game.ui_mouse.y - 26.0f});
+    locked_held = nullptr;
+}
+
 Color army_cell_input(Player& p, int row, int col, bool left_pressed, bool left_released, bool right_pressed) {
     Unit& u = p.army[row][col];
     bool occupied = u.id != 0;
+    if (locked_held) {
+        // Every cell refuses a locked unit; the drop repeats why.
+        if (left_released) drop_locked_roster_unit();
+        return RED;
+    }
     if (game.dragged_roster_unit) {
         if (occupied) return RED;
         const Unit& d = *game.dragged_roster_unit;
@@ -180,6 +215,30 @@ BattleCornerLayout battle_corner_layout(float canvas_width, bool win_button, boo
     l.mode_label = normal_mode ? "Normal Mode" : "Easy Mode";
     l.mode = right_aligned_button(l.mode_label, mode_right, BOTTOM_ROW_Y, hud_config(GRAY));
     return l;
+}
+
+// Right-aligned under "Mute", where the setup screens leave the battlefield's top right free: the
+// title at 64 units and the line at 48 stay 21 and 16 pixels high in a 720-pixel window.
+SetupModePanel setup_mode_layout(float canvas_width, bool normal_mode) {
+    SetupModePanel p;
+    const char* lines[2];
+    difficulty_hint(normal_mode, lines);
+    p.title = normal_mode ? "Difficulty: Normal Mode" : "Difficulty: Easy Mode";
+    p.line = lines[0];
+    p.button_label = normal_mode ? "Switch to Easy Mode" : "Switch to Normal Mode";
+    p.button_cfg = hud_config(WHITE);
+    p.button_cfg.font_size = 48.0f;
+    p.title_size = 64.0f;
+    p.line_size = 48.0f;
+    const float pad = 20.0f, right = canvas_width - UI_EDGE_MARGIN, top = 110.0f;
+    p.button = right_aligned_button(p.button_label, right - pad, 0, p.button_cfg);
+    float w = std::max(measure_text(p.title, p.title_size), measure_text(p.line, p.line_size));
+    w = std::max(w, p.button.width) + 2 * pad;
+    p.box = Rectangle{right - w, top, w, pad + p.title_size + 10.0f + p.line_size + 20.0f + p.button.height + pad};
+    p.title_pos = Vector2{p.box.x + pad, top + pad};
+    p.line_pos = Vector2{p.box.x + pad, p.title_pos.y + p.title_size + 10.0f};
+    p.button.y = p.line_pos.y + p.line_size + 20.0f;
+    return p;
 }
 
 // The banner sits at the top of the battlefield, centred on the part of it right of the left bar,
@@ -352,7 +411,12 @@ void draw_roster(Player& player, Unit* roster, int count, Vector2& pos, int tier
             draw_unit_body(unit, {pos.x + CELL / 2, pos.y + CELL / 2}, tint, !unlocked);
             if (hovered) {
                 game.hovered_roster_unit = &unit;
-                if (unlocked && IsMouseButtonPressed(MOUSE_BUTTON_LEFT)) game.dragged_roster_unit = &unit;
+                if (IsMouseButtonPressed(MOUSE_BUTTON_LEFT)) roster_cell_press(unit, i, tier);
+                if (!unlocked && priced) {
+                    snprintf(tip_buffer, sizeof tip_buffer, "%s", roster_lock_text(i));
+                    const char* why = tip_buffer;
+                    request_tip(&why, 1);
+                }
             }
         }
         pos.y += ROSTER_STEP;
@@ -487,7 +551,14 @@ static void draw_dominance(const Player& shown) {
 static void draw_pointer_info(Vector2 sell_pos) {
     Unit* dragged = game.dragged_roster_unit ? game.dragged_roster_unit : game.dragged_army_unit;
     Vector2 panel = {game.ui_mouse.x + 64, game.ui_mouse.y};
-    if (dragged) {
+    if (locked_held) {
+        // The refused unit follows the pointer greyed and crossed, with the reason beside it.
+        draw_unit_body(*(Unit*)locked_held, game.ui_mouse, Fade(RED, 0.7f), true);
+        Vector2 at = {game.ui_mouse.x + 70.0f, game.ui_mouse.y - 20.0f};
+        float w = measure_text(locked_text, 48.0f);
+        DrawRectangleRec({at.x - 10.0f, at.y - 6.0f, w + 20.0f, 60.0f}, Fade(BLACK, 0.8f));
+        draw_text(locked_text, at, 48.0f, Color{255, 120, 90, 255});
+    } else if (dragged) {
         draw_unit_body(*dragged, game.ui_mouse, WHITE, false);
     } else if (game.hovered_army_unit) {
         draw_unit_info(*game.hovered_army_unit, panel, HOVER_INFO);
@@ -529,8 +600,16 @@ static void draw_bottom_controls() {
         DrawTexture(chart, 700, 1500, WHITE);
     }
 
-    if (game.stage != STAGE_BATTLE) return;
     Vector2 window = {(float)GetScreenWidth(), (float)GetScreenHeight()};
+    if (game.stage == STAGE_SETUP || game.stage == STAGE_FIRST_SETUP) {
+        SetupModePanel panel = setup_mode_layout(visible_canvas_width(window), game.normal_mode);
+        DrawRectangleRec(panel.box, Fade(BLACK, 0.7f));
+        draw_text(panel.title, panel.title_pos, panel.title_size, GOLD);
+        draw_text(panel.line, panel.line_pos, panel.line_size, WHITE);
+        pos = {panel.button.x, panel.button.y};
+        if (draw_button(panel.button_label, pos, panel.button_cfg)) click_difficulty();
+    }
+    if (game.stage != STAGE_BATTLE) return;
     BattleCornerLayout corner = battle_corner_layout(visible_canvas_width(window), game.win_button, game.normal_mode);
     pos = {corner.pot.x, corner.pot.y};
     if (hud_button(corner.pot_label, pos, game.win_button ? GOLD : GRAY)) click_win_button();
@@ -597,6 +676,7 @@ void draw_battle() {
 
     // A drop that the army grid did not take is cancelled.
     if (IsMouseButtonReleased(MOUSE_BUTTON_LEFT)) {
+        drop_locked_roster_unit();
         game.dragged_roster_unit = nullptr;
         game.dragged_army_unit = nullptr;
     }

@@ -1,6 +1,8 @@
 // The battle screen and its HUD: roster, army grid, upgrades, wave timer, left bar.
 #pragma once
 
+#include "ui/kit.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -26,6 +28,17 @@ const char* time_str(uint64_t t);
 // What the HUD's clicks do. Plain functions: they change the record and never draw.
 
 // What the mouse does to one hovered army cell this frame; returns the cell's colour.
+// A press on roster slot `slot` (its unit `unit`) while `tier` is unlocked: an unlocked unit is
+// picked up for the army grid; on the battle screen a locked one is held only to be refused: the
+// pointer carries it crossed out with "Locked: needs tier N" beside it, every army cell shows red
+// under it, and the drop leaves the same words as a note where the unit was let go.
+void roster_cell_press(Unit& unit, int slot, int tier);
+// The locked unit held since such a press, or null.
+const Unit* locked_roster_unit();
+// The drop of a held locked unit: refused, its reason left as a note at the pointer.
+void drop_locked_roster_unit();
+// "Locked: needs tier N" for a roster slot.
+const char* roster_lock_text(int slot);
 Color army_cell_input(Player& p, int row, int col, bool left_pressed, bool left_released, bool right_pressed);
 // The roster may be rerolled only before the first battle while the army grid is empty.
 bool can_reroll(const Player& p);
@@ -55,6 +68,20 @@ struct BattleCornerLayout {
     const char* pot_label;
 };
 BattleCornerLayout battle_corner_layout(float canvas_width, bool win_button, bool normal_mode);
+
+// The difficulty on the setup screens, in the free space under "Mute": the mode in large letters,
+// what it does, and the button that switches it, right-aligned to the visible canvas.
+struct SetupModePanel {
+    Rectangle box;          // the dark band behind it
+    const char* title;      // "Difficulty: Easy Mode"
+    const char* line;       // what the mode does
+    const char* button_label;
+    ButtonConfig button_cfg;
+    Rectangle button;
+    float title_size, line_size;
+    Vector2 title_pos, line_pos;
+};
+SetupModePanel setup_mode_layout(float canvas_width, bool normal_mode);
 
 // The banner over a paused battle.
 struct PausedBanner {

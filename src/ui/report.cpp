@@ -2,6 +2,7 @@
 // shop and crossover screens. Reads the ledger only.
 #include "ui/report.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -50,29 +51,55 @@ int report_top_units(int side, ReportTopUnit out[3]) {
     return n;
 }
 
-ReportLayout report_layout(Vector2 canvas) {
+// The full table's columns: the unit's name, 15 figures and one per spell.
+enum { TABLE_COLS = 16 + SPELL_COUNT - 1 };
+static float table_column_width(int c) { return c == 0 ? 440.0f : c < 16 ? 150.0f : 100.0f; }
+// The heading line above a table and the table's padding.
+static const float TABLE_HEADING = 50.0f;
+
+Vector2 report_table_size(int rows) {
+    float width = 20.0f;
+    for (int c = 0; c < TABLE_COLS; c++) width += table_column_width(c);
+    return Vector2{width, TABLE_HEADING + TABLE_LINE * (float)(rows + 1) + 8.0f};
+}
+
+int report_table_rows(const Player& p) {
+    int slots = p.nroster < 0 ? 0 : p.nroster < MAX_ROSTER ? p.nroster : MAX_ROSTER;
+    return slots + LEDGER_ROWS - MAX_ROSTER;
+}
+
+ReportLayout report_layout(Vector2 canvas, float visible_width, int table_rows[2]) {
     ReportLayout l;
+    // The corner buttons stand at the visible edge; the panels end inside both it and the canvas.
+    float right_edge = std::min(canvas.x, visible_width);
     float mid = canvas.y / 2.0f;
     // The result label starts at the middle of the canvas and the button four lines under it.
     l.kept_clear = Rectangle{canvas.x / 2.0f - 520.0f, mid - 60.0f, 1040.0f, 340.0f};
     // Mute (or Unmute) stands in the top right corner and Quit in the bottom right one: the panels
     // beside them end above Quit and start under Mute.
-    Rectangle mute = volume_controls_layout(0.0f, canvas.x).volume;
-    Rectangle quit = volume_controls_layout(1.0f, canvas.x).quit;
+    Rectangle mute = volume_controls_layout(0.0f, visible_width).volume;
+    Rectangle quit = volume_controls_layout(1.0f, visible_width).quit;
     float top = mute.y + mute.height + 30.0f;
     float bottom = quit.y - 30.0f;
     float left_w = l.kept_clear.x - 100.0f;
     float right_x = l.kept_clear.x + l.kept_clear.width + 50.0f;
-    float right_w = canvas.x - 50.0f - right_x;
+    float right_w = std::max(0.0f, right_edge - 50.0f - right_x);
     // Two rows of panels, the top-unit lists level with the charts beside them.
     float half = (bottom - top - 50.0f) / 2.0f;
     l.top[0] = Rectangle{50.0f, top, left_w, half};
     l.top[1] = Rectangle{50.0f, top + half + 50.0f, left_w, half};
     l.bars = Rectangle{right_x, top, right_w, half};
     l.lines = Rectangle{right_x, top + half + 50.0f, right_w, half};
-    l.tables[0] = Rectangle{50.0f, top, canvas.x - 100.0f, l.kept_clear.y - 30.0f - top};
+    l.tables[0] = Rectangle{50.0f, top, right_edge - 100.0f, l.kept_clear.y - 30.0f - top};
     float below = l.kept_clear.y + l.kept_clear.height + 30.0f;
-    l.tables[1] = Rectangle{50.0f, below, canvas.x - 100.0f, bottom - below};
+    l.tables[1] = Rectangle{50.0f, below, right_edge - 100.0f, bottom - below};
+    // A full roster's table (17 rows) is taller than the room under the middle band: both tables
+    // shrink alike until each fits, so none runs under the buttons at the foot or under Quit.
+    l.table_scale = 1.0f;
+    for (int s = 0; s < 2; s++) {
+        Vector2 size = report_table_size(table_rows[s]);
+        l.table_scale = std::min(l.table_scale, std::min(l.tables[s].width / size.x, l.tables[s].height / size.y));
+    }
     return l;
 }
 
@@ -275,10 +302,11 @@ static void draw_army_lines(Rectangle r) {
 }
 
 // Every row and column of one side's ledger.
-static void draw_full_table(Rectangle r, int s) {
+// The whole table is drawn at `scale` (its text, lines and columns), inside r.
+static void draw_full_table(Rectangle r, int s, float scale) {
     static const char* const spell_heads[SPELL_COUNT] = {"",     "Heal", "Slow", "Curse", "Disp", "Pois",
                                                          "Fire", "MSh",  "Sil",  "Nova",  "ASh"};
-    enum { COLS = 16 + SPELL_COUNT - 1, ROWS = LEDGER_ROWS };
+    enum { COLS = TABLE_COLS, ROWS = LEDGER_ROWS };
     static TableColumn columns[COLS];
     static char text[ROWS][COLS][40];
     static const char* cells[ROWS * COLS];
@@ -287,7 +315,7 @@ static void draw_full_table(Rectangle r, int s) {
                                           "Dealt", "Taken",   "Shield", "Armour", "Healed", "Kills", "Deaths", "Spent"};
     for (int c = 0; c < COLS; c++) {
         columns[c].header = c < 16 ? heads[c] : spell_heads[c - 15];
-        columns[c].width = c == 0 ? 440.0f : c < 16 ? 150.0f : 100.0f;
+        columns[c].width = table_column_width(c) * scale;
         columns[c].right_aligned = c > 0;
     }
     const Player& p = side_player(s);
@@ -323,9 +351,10 @@ static void draw_full_table(Rectangle r, int s) {
              side.peak_army);
     float width = 0.0f;
     for (const TableColumn& c : columns) width += c.width;
-    DrawRectangleRec(Rectangle{r.x, r.y - 8.0f, width + 20.0f, 54.0f}, REPORT_PANEL);
-    draw_text(heading, r.x + 10.0f, r.y, 40.0f, SIDE_COLORS[s]);
-    draw_table(Vector2{r.x + 10.0f, r.y + 50.0f}, columns, COLS, cells, nrows, TABLE_FONT, TABLE_LINE, colors);
+    DrawRectangleRec(Rectangle{r.x, r.y - 8.0f, width + 20.0f, 54.0f * scale}, REPORT_PANEL);
+    draw_text(heading, r.x + 10.0f, r.y, 40.0f * scale, SIDE_COLORS[s]);
+    draw_table(Vector2{r.x + 10.0f, r.y + TABLE_HEADING * scale}, columns, COLS, cells, nrows, TABLE_FONT * scale,
+               TABLE_LINE * scale, colors);
 }
 
 // The sentence on why the battle went as it did, wrapped in a dark box over the middle band, between
@@ -357,7 +386,9 @@ static void draw_battle_sentence(const ReportLayout& l) {
 
 void draw_battle_report() {
     if (!ledger_last_battle_exists()) return;
-    ReportLayout l = report_layout(game.ui_size);
+    int rows[2] = {report_table_rows(game.player), report_table_rows(game.computer)};
+    Vector2 window = {(float)GetScreenWidth(), (float)GetScreenHeight()};
+    ReportLayout l = report_layout(game.ui_size, visible_canvas_width(window), rows);
     // A backing under the result label and the button (drawn after the report), so that they read
     // over the units crowded in the middle of the frozen battlefield.
     float mid = game.ui_size.y / 2.0f;
@@ -365,8 +396,8 @@ void draw_battle_report() {
     DrawRectangleRec(Rectangle{game.ui_size.x / 2.0f - 360.0f, mid - 40.0f, 720.0f, band_bottom - (mid - 40.0f)},
                      REPORT_PANEL);
     if (IsKeyDown(KEY_LEFT_SHIFT)) {
-        draw_full_table(l.tables[0], 0);
-        draw_full_table(l.tables[1], 1);
+        draw_full_table(l.tables[0], 0, l.table_scale);
+        draw_full_table(l.tables[1], 1, l.table_scale);
         return;
     }
     draw_battle_sentence(l);

@@ -22,15 +22,26 @@ int report_top_units(int side, ReportTopUnit out[3]);
 
 // The report's panels on the canvas: two top-unit lists on the left, the bar chart and the line
 // chart on the right, the two full tables (SHIFT) above and below the middle band, and the middle
-// band itself, which holds the result label and the button and is never drawn over.
+// band itself, which holds the result label and the button and is never drawn over. `visible_width`
+// is the part of the canvas the window shows (narrower than 3840 in a window taller than 16:9): the
+// panels end inside it, whatever the window's shape. `table_scale` shrinks both full tables alike so
+// that each fits its rectangle (1 when they fit as they are).
 struct ReportLayout {
     Rectangle top[2];
     Rectangle bars;
     Rectangle lines;
     Rectangle tables[2];
     Rectangle kept_clear;
+    float table_scale;
 };
-ReportLayout report_layout(Vector2 canvas);
+ReportLayout report_layout(Vector2 canvas, float visible_width, int table_rows[2]);
+
+// A full table's size on the canvas at scale 1 for `rows` ledger rows: its heading, header line and
+// rows, and its columns' width with the padding.
+Vector2 report_table_size(int rows);
+// Rows of one side's full table: its roster slots, the two buildings and the three rows of hp lost to
+// no single unit.
+int report_table_rows(const Player& p);
 
 // The last battle's figures of the player's roster slot, for the shop and crossover screens: false
 // when there is no finished ledger or the slot now holds another unit than the one that fought.

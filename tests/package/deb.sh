@@ -3,7 +3,8 @@
 # it into a scratch root (dpkg-deb -x, nothing is installed on the machine), starts the launcher from
 # there with a scratch HOME, reaches the title, goes through the intro to the first army setup
 # (which saves), closes the window, and checks that the user's data folder then holds only the save,
-# its family tree (game.lineage), the save point's commit record (game.commit), the lock that keeps a
+# its side files (game.lineage, the family tree; game.mode, the difficulty; game.ledger, the last
+# battle's figures), the save point's commit record (game.commit), the lock that keeps a
 # second copy of the game out of the folder (game.lock) and the link to the assets, that nothing was written into the
 # unpacked package or the folder the launcher was started from, and that kelvo-sim runs from the package too.
 # Runs inside xvfb-run (DISPLAY is set); KELVO_BUILD_DIR is the configured build folder.
@@ -92,10 +93,10 @@ GAME_PID=""
 size="$(stat -c %s "$DATA/game.save")"
 [ "$size" = 2055816 ] || fail "the save file is $size bytes"
 left="$(cd "$DATA" && find . -mindepth 1 | sort | tr '\n' ' ')"
-# The save, its family tree and commit record written with it, the lock and the assets link: nothing
+# The save, its side files and commit record written with it, the lock and the assets link: nothing
 # else (no temporary or waiting file is left behind by a save point that landed).
-[ "$left" = "./assets ./game.commit ./game.lineage ./game.lock ./game.save " ] ||
-  fail "the data folder holds more than the save, its family tree, commit record, lock and the assets link: $left"
+[ "$left" = "./assets ./game.commit ./game.ledger ./game.lineage ./game.lock ./game.mode ./game.save " ] ||
+  fail "the data folder holds more than the save, its side files, commit record, lock and the assets link: $left"
 [ -L "$DATA/assets" ] || fail "assets in the data folder is not a link"
 [ "$(readlink -f "$DATA/assets")" = "$(readlink -f "$ROOT/usr/share/kelvo/assets")" ] ||
   fail "the assets link points to $(readlink "$DATA/assets"), not the package's assets"

@@ -125,3 +125,51 @@ start_battle_and_offer_win() {
 win_with_x() {
   until_seen "key x" seen result_shown || fail "X did not end the battle with the result screen"
 }
+# "Quit" in the lower right corner, until the game has ended.
+quit_game() {
+  game_gone() { ! kill -0 "$GAME_PID" 2>/dev/null; }
+  until_seen "click 3780 2110" game_gone || fail "\"Quit\" did not end the game"
+  wait "$GAME_PID" || true
+  GAME_PID=""
+}
+# Ends a game that must still run ($1 says when), as the window's owner would.
+stop_game() {
+  alive "$1"
+  kill -TERM "$GAME_PID"
+  wait "$GAME_PID" || true
+  GAME_PID=""
+}
+# Resizes the game's window to $1 x $2 pixels of any shape and takes its new origin and canvas scale,
+# so that canvas positions keep pointing at the same widgets.
+resize_window() {
+  xdotool windowsize "$WIN" "$1" "$2" || fail "the window could not be resized to $1 x $2"
+  sleep 3
+  eval "$(xdotool getwindowgeometry --shell "$WIN")"
+  [ "$WIDTH" = "$1" ] && [ "$HEIGHT" = "$2" ] || fail "the window is ${WIDTH}x${HEIGHT} after resizing to $1 x $2"
+  WIN_X="$X"; WIN_Y="$Y"; W_PX="$WIDTH"
+  SCALE="$(awk -v h="$HEIGHT" 'BEGIN { print h / 2160 }')"
+  echo "window resized to ${WIDTH}x${HEIGHT}, canvas scale $SCALE"
+}
+# Screenshot of the root window into $TMP/root.png and of the game's window alone into $1.
+shot_window() {
+  shot "$TMP/root.png"
+  eval "$(xdotool getwindowgeometry --shell "$WIN")"
+  convert "$TMP/root.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$1" || fail "cropping $1 failed"
+  echo "screenshot: $1"
+}
+
+# One battle from the setup: a unit bought, "Fight!", the win button and X, then the result's button
+# to the shop, "Next!" and "Crossover!" to the mutation screen.
+battle_and_crossover() {
+  drag 74 304 235 759
+  park
+  start_battle_and_offer_win
+  win_with_x
+  until_seen "click 1920 1270" saved_is 6 || fail "the result did not lead to the shop after battle $1"
+  park
+  until_seen "click $NEXT_X $NEXT_Y" saved_is 7 || fail "\"Next!\" did not enter the crossover"
+  park
+  until_seen "click $CROSSOVER_X $CROSSOVER_Y" saved_is 8 || fail "\"Crossover!\" did not breed after battle $1"
+  park
+  sleep 1
+}

@@ -25,22 +25,6 @@ leave_title
 intro_to_first_setup
 SETUP_BOTTOM="$(bottom_right "$SEEN")"
 
-# One battle from the setup: a unit bought, "Fight!", the win button and X, then the result's button
-# to the shop, "Next!" and "Crossover!" to the mutation screen.
-battle_and_crossover() {
-  drag 74 304 235 759
-  park
-  start_battle_and_offer_win
-  win_with_x
-  until_seen "click 1920 1270" saved_is 6 || fail "the result did not lead to the shop after battle $1"
-  park
-  until_seen "click $NEXT_X $NEXT_Y" saved_is 7 || fail "\"Next!\" did not enter the crossover"
-  park
-  until_seen "click $CROSSOVER_X $CROSSOVER_Y" saved_is 8 || fail "\"Crossover!\" did not breed after battle $1"
-  park
-  sleep 1
-}
-
 battle_and_crossover 1
 until_seen "click $NEXT_BATTLE_X $NEXT_BATTLE_Y" saved_is 3 || fail "\"Next Battle!\" did not prepare the setup"
 WAIT=15 poll seen left_bar_shown || fail "the second setup is not drawn"

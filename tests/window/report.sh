@@ -3,8 +3,8 @@
 # at speed x8 until the third wave, then won with "I am a pot" and X; the result screen must show
 # the report (both sides' top-unit panels) and, with SHIFT held, the full table. In the shop and on
 # the crossover screen, hovering a roster unit must add its figures from that battle above its info
-# panel; after the game is closed and its save loaded there is no report, so the same hover must
-# show no figures. Screenshots go to screenshots/ beside the binary (KELVO_SHOTS=docs/screenshots
+# panel; after the game is closed and its save loaded the last battle's ledger comes back from its
+# side file, so the same hover must show the same figures. Screenshots go to screenshots/ beside the binary (KELVO_SHOTS=docs/screenshots
 # refreshes the committed ones).
 # Runs inside xvfb-run (DISPLAY is set) in the repository root; KELVO_BIN is the game binary.
 set -euo pipefail
@@ -83,6 +83,19 @@ table_shown() { [ "$(header_gold "$1")" -gt 200 ]; }
 WAIT=10 poll seen table_shown || { xdotool keyup Shift_L; fail "SHIFT did not show the full table"; }
 record 02-victory-table
 xdotool keyup Shift_L
+# The same report in smaller windows: the charts and the tables fit each one (kept as screenshots).
+for size in 1366x768 1280x720 1024x600; do
+  resize_window "${size%x*}" "${size#*x}"
+  park
+  sleep 1
+  shot_window "$SHOTS/report-01-victory-$size.png"
+  xdotool keydown Shift_L
+  sleep 1
+  shot_window "$SHOTS/report-02-victory-table-$size.png"
+  xdotool keyup Shift_L
+  sleep 1
+done
+resize_window 1920 1080
 [ "$(saved_stage)" = 2 ] || fail "the battle or its result was saved (stage $(saved_stage))"
 
 # --- Shop and crossover: the hovered unit's figures --------------------------------------------------
@@ -107,11 +120,8 @@ echo "crossover hover: $gold gold pixels in the figures line"
 [ "$gold" -gt 100 ] || fail "hovering a roster unit on the crossover screen showed no figures"
 park
 
-# --- Closed and loaded: no report until the next battle ----------------------------------------------
-game_gone() { ! kill -0 "$GAME_PID" 2>/dev/null; }
-until_seen "click 3780 2110" game_gone || fail "\"Quit\" did not end the game"  # lower right corner
-wait "$GAME_PID" || true
-GAME_PID=""
+# --- Closed and loaded: the last battle's figures come back with the save ----------------------------
+quit_game
 start_game
 crossover_back() { between_shown "$1" && saved_is 7; }
 until_seen "click 1840 1060" seen crossover_back ||
@@ -120,9 +130,6 @@ park
 sleep 2
 gold="$(hover_figures 06-loaded-crossover-hover)"
 echo "after loading: $gold gold pixels in the figures line"
-[ "$gold" -lt 20 ] || fail "after loading a saved game the hovered unit shows figures of a battle not fought since"
-alive "after loading"
-kill -TERM "$GAME_PID"
-wait "$GAME_PID" || true
-GAME_PID=""
+[ "$gold" -gt 100 ] || fail "after Quit and Load the hovered unit no longer shows its figures from the last battle"
+stop_game "after loading"
 echo "report window test passed"
