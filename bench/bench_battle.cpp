@@ -5,6 +5,7 @@
 
 #include "bench_world.h"
 #include "game/game.h"
+#include "game/replay.h"
 #include "game/stages.h"
 #include "units/random.h"
 
@@ -60,7 +61,8 @@ BENCHMARK(BM_StepAllWalking)->Arg(64)->Arg(128)->Arg(256)->Arg(510)->Unit(benchm
 // About 150 units per side of all twelve roster kinds (melee, ranged and casters of three tiers)
 // facing each other 600 apart in the middle of the field, three seconds into their fight: some
 // units strike, some shoot, some cast, some still walk, projectiles fly and units die.
-void BM_StepTypicalFight(benchmark::State& state) {
+// With `recording`, the battle is being recorded for a replay as the game records every battle.
+void step_typical_fight(benchmark::State& state, bool recording) {
     bench_world::three_tier_game();
     game_srand(1);
     const int all_kinds[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
@@ -76,8 +78,17 @@ void BM_StepTypicalFight(benchmark::State& state) {
     state.counters["units_computer"] = game.computer.nunits - game.computer.first_army_unit;
     state.counters["with_target"] = engaged;
     state.counters["projectiles"] = game.player.nprojectiles + game.computer.nprojectiles;
+    replay_set_recording(recording);
+    if (recording) {
+        game.stage = STAGE_BATTLE;
+        replay_begin_recording();
+    }
     measure_steps(state);
+    replay_set_recording(false);
 }
+void BM_StepTypicalFight(benchmark::State& state) { step_typical_fight(state, false); }
 BENCHMARK(BM_StepTypicalFight)->Unit(benchmark::kMicrosecond);
+void BM_StepTypicalFightRecorded(benchmark::State& state) { step_typical_fight(state, true); }
+BENCHMARK(BM_StepTypicalFightRecorded)->Unit(benchmark::kMicrosecond);
 
 } // namespace

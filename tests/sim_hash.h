@@ -6,27 +6,13 @@
 #include <cstdint>
 #include <cstring>
 
+#include "game/fnv.h"
 #include "game/game.h"
 
 namespace sim_hash {
 
 // FNV-1a over 64 bits.
-struct Hasher {
-    uint64_t h = 1469598103934665603ull;
-    // Mixes in `size` bytes.
-    void bytes(const void* data, size_t size) {
-        const unsigned char* p = (const unsigned char*)data;
-        for (size_t i = 0; i < size; i++) {
-            h ^= p[i];
-            h *= 1099511628211ull;
-        }
-    }
-    // Mixes in the bytes of one value.
-    template <class T>
-    void value(const T& v) {
-        bytes(&v, sizeof v);
-    }
-};
+using Hasher = Fnv64;
 
 // Which record a pointer designates, as a number that is the same in every run: the side (1, 2),
 // the array of that side (pool, roster, army, previous generation, the side itself) and the slot,

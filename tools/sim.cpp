@@ -27,6 +27,7 @@
 #include "sim/chart.h"
 #include "sim/new_game.h"
 #include "sim/record.h"
+#include "sim/replay.h"
 #include "game/shop.h"
 #include "units/lineage.h"
 
@@ -79,6 +80,10 @@ const char* const USAGE =
     "  --quiet          keep the game's own log lines (waves, the computer's purchases) out of the\n"
     "                   output; only the simulator's lines are printed\n"
     "  --timing         print the wall-clock time of the run to standard error\n"
+    "  --replay FILE    instead of a run: re-simulate the replay FILE, print its outcome and final\n"
+    "                   hash, exit 0 when they are the recorded ones, 3 when not, 1 when refused\n"
+    "  --record-replay FILE  instead of a run: record the first battle of a new game with a fixed\n"
+    "                   hand of the player's commands and write its replay to FILE\n"
     "  --help           show this text\n"
     "\n"
     "Report: per battle the winner (or stalemate), waves, game time, steps, kills and losses,\n"
@@ -652,6 +657,8 @@ void report_write_failure(const char* what, int error) {
 // is checked, and so is every close: a full disk or a full standard output ends the run with a
 // message and status 1, never with a cut file and status 0.
 int main(int argc, char** argv) {
+    int replayed = sim_replay_option(argc, argv);
+    if (replayed >= 0) return replayed;
     Options o;
     std::string error;
     if (!parse_options(argc, argv, o, error)) {

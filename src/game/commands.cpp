@@ -5,6 +5,7 @@
 #include "battle/sounds.h"
 
 #include "game/game.h"
+#include "game/replay.h"
 #include "game/save.h"
 #include "game/shop.h"
 #include "game/stages.h"
@@ -125,6 +126,7 @@ void apply_command(const Command& c) {
 void issue_command(const Command& c) {
     if (c.kind == CMD_NONE) return;
     if (game.ncommands < MAX_FRAME_COMMANDS) game.commands[game.ncommands++] = c;
+    replay_note_command(c);
     apply_command(c);
 }
 

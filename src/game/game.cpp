@@ -12,6 +12,7 @@
 #include "game/game.h"
 #include "game/input.h"
 #include "game/loader.h"
+#include "game/replay.h"
 #include "game/save.h"
 #include "game/stages.h"
 #include "ui/battle_screen.h"
@@ -147,6 +148,7 @@ void init_game() {
     InitAudioDevice();
     load_assets();
     init_game_state();
+    replay_set_recording(true); // every battle of the game is kept as a replay
     prev_frame_ns = monotonic_ns();
 }
 

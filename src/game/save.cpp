@@ -16,6 +16,7 @@
 #include "game/game.h"
 #include "game/lineage_file.h"
 #include "game/platform.h"
+#include "game/replay.h"
 #include "game/save_layout.h"
 #include "game/save_point.h"
 #include "game/stages.h"
@@ -134,6 +135,7 @@ void restore_save_notice(const SaveNotice& kept) { notice = kept; }
 // leaves the previous save point as it was, and is shown on screen until a save point lands. The
 // first save of a new campaign moves an existing save of another campaign aside first.
 void save_game() {
+    if (replay_playing()) return; // a replay's game is not the campaign
     pack_game();
     static_assert(MAX_SIDE_FILES >= 3, "the family tree, the difficulty and the ledger go with every save");
     SaveSideFile sides[MAX_SIDE_FILES];

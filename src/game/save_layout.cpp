@@ -77,9 +77,9 @@ constexpr Pool player_units[] = {
     {offsetof(Player, parents), MAX_ROSTER, 208},
     {offsetof(Player, roster), MAX_ROSTER, 17976},
     {offsetof(Player, army), ARMY_ROWS * ARMY_COLS, 35744},
-    {offsetof(Player, units), MAX_UNITS, 142312},
+    {offsetof(Player, units), MAX_UNITS, FILE_PLAYER_UNITS_AT},
 };
-constexpr Pool player_projectiles = {offsetof(Player, projectiles), MAX_PROJECTILES, 900080};
+constexpr Pool player_projectiles = {offsetof(Player, projectiles), MAX_PROJECTILES, FILE_PLAYER_PROJECTILES_AT};
 
 // The shop block: the twelve offers first, then these pieces. Where pointers are 4 bytes the
 // record has no padding after `choice` and before `selected_unit`, the file has 4 bytes of each.
@@ -116,13 +116,13 @@ static_assert(FILE_PLAYER_AT + FILE_PLAYER_SIZE == FILE_COMPUTER_AT &&
 
 // Writes a record's pieces into its file image.
 template <size_t N>
-void pack_pieces(const Piece (&pieces)[N], const void* record, uint8_t* out) {
+void pack_pieces(const Piece (&pieces)[N], const void* record, uint8_t* out, const RefCoder* coder = nullptr) {
     const uint8_t* in = (const uint8_t*)record;
     for (const Piece& p : pieces) {
         if (p.ref) {
             void* address;
             memcpy(&address, in + p.at, sizeof address);
-            uint64_t stored = (uint64_t)(uintptr_t)address;
+            uint64_t stored = coder ? coder->encode(address) : (uint64_t)(uintptr_t)address;
             for (size_t i = 0; i < FILE_REF_SIZE; i++) out[p.file_at + i] = (uint8_t)(stored >> (8 * i));
         } else {
             memcpy(out + p.file_at, in + p.at, p.size);
@@ -134,7 +134,7 @@ void pack_pieces(const Piece (&pieces)[N], const void* record, uint8_t* out) {
 // Reads a record's pieces from its file image. A stored address that is not 0 stays not null even
 // where it does not fit a pointer.
 template <size_t N>
-void unpack_pieces(const Piece (&pieces)[N], const uint8_t* in, void* record) {
+void unpack_pieces(const Piece (&pieces)[N], const uint8_t* in, void* record, const RefCoder* coder = nullptr) {
     uint8_t* out = (uint8_t*)record;
     for (const Piece& p : pieces) {
         if (p.ref) {
@@ -142,7 +142,7 @@ void unpack_pieces(const Piece (&pieces)[N], const uint8_t* in, void* record) {
             for (size_t i = 0; i < FILE_REF_SIZE; i++) stored |= (uint64_t)in[p.file_at + i] << (8 * i);
             uintptr_t value = (uintptr_t)stored;
             if (stored != 0 && value == 0) value = 1;
-            void* address = (void*)value;
+            void* address = coder ? coder->decode(stored) : (void*)value;
             memcpy(out + p.at, &address, sizeof address);
         } else {
             memcpy(out + p.at, in + p.file_at, p.size);
@@ -152,40 +152,45 @@ void unpack_pieces(const Piece (&pieces)[N], const uint8_t* in, void* record) {
 
 } // namespace
 
-void pack_unit(const Unit& u, uint8_t* out) {
-    pack_pieces(unit_pieces, &u, out);
-    for (int i = 0; i < MAX_EFFECTS; i++) pack_pieces(effect_pieces, &u.effects[i], out + FILE_EFFECTS_AT + i * FILE_EFFECT_SIZE);
-}
-
-void unpack_unit(const uint8_t* in, Unit& u) {
-    memset((void*)&u, 0, sizeof u); // tail padding of the record, where it has some
-    unpack_pieces(unit_pieces, in, &u);
+void pack_unit(const Unit& u, uint8_t* out, const RefCoder* coder) {
+    pack_pieces(unit_pieces, &u, out, coder);
     for (int i = 0; i < MAX_EFFECTS; i++)
-        unpack_pieces(effect_pieces, in + FILE_EFFECTS_AT + i * FILE_EFFECT_SIZE, &u.effects[i]);
+        pack_pieces(effect_pieces, &u.effects[i], out + FILE_EFFECTS_AT + i * FILE_EFFECT_SIZE, coder);
 }
 
-void pack_player(const Player& p, uint8_t* out) {
+void pack_projectile(const Projectile& shot, uint8_t* out, const RefCoder* coder) {
+    pack_pieces(projectile_pieces, &shot, out, coder);
+}
+
+void unpack_unit(const uint8_t* in, Unit& u, const RefCoder* coder) {
+    memset((void*)&u, 0, sizeof u); // tail padding of the record, where it has some
+    unpack_pieces(unit_pieces, in, &u, coder);
+    for (int i = 0; i < MAX_EFFECTS; i++)
+        unpack_pieces(effect_pieces, in + FILE_EFFECTS_AT + i * FILE_EFFECT_SIZE, &u.effects[i], coder);
+}
+
+void pack_player(const Player& p, uint8_t* out, const RefCoder* coder) {
     const uint8_t* record = (const uint8_t*)&p;
-    pack_pieces(player_pieces, &p, out);
+    pack_pieces(player_pieces, &p, out, coder);
     for (const Pool& pool : player_units) {
         const Unit* units = (const Unit*)(record + pool.at);
-        for (size_t i = 0; i < pool.count; i++) pack_unit(units[i], out + pool.file_at + i * FILE_UNIT_SIZE);
+        for (size_t i = 0; i < pool.count; i++) pack_unit(units[i], out + pool.file_at + i * FILE_UNIT_SIZE, coder);
     }
     for (size_t i = 0; i < player_projectiles.count; i++)
-        pack_pieces(projectile_pieces, &p.projectiles[i], out + player_projectiles.file_at + i * FILE_PROJECTILE_SIZE);
+        pack_projectile(p.projectiles[i], out + player_projectiles.file_at + i * FILE_PROJECTILE_SIZE, coder);
 }
 
-void unpack_player(const uint8_t* in, Player& p) {
+void unpack_player(const uint8_t* in, Player& p, const RefCoder* coder) {
     uint8_t* record = (uint8_t*)&p;
-    unpack_pieces(player_pieces, in, &p);
+    unpack_pieces(player_pieces, in, &p, coder);
     for (const Pool& pool : player_units) {
         Unit* units = (Unit*)(record + pool.at);
-        for (size_t i = 0; i < pool.count; i++) unpack_unit(in + pool.file_at + i * FILE_UNIT_SIZE, units[i]);
+        for (size_t i = 0; i < pool.count; i++) unpack_unit(in + pool.file_at + i * FILE_UNIT_SIZE, units[i], coder);
     }
     for (size_t i = 0; i < player_projectiles.count; i++) {
         Projectile& shot = p.projectiles[i];
         memset((void*)&shot, 0, sizeof shot);
-        unpack_pieces(projectile_pieces, in + player_projectiles.file_at + i * FILE_PROJECTILE_SIZE, &shot);
+        unpack_pieces(projectile_pieces, in + player_projectiles.file_at + i * FILE_PROJECTILE_SIZE, &shot, coder);
     }
 }
 

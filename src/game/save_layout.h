@@ -42,6 +42,8 @@ enum : size_t {
     FILE_UNIT_SIZE = 1480,
     FILE_PROJECTILE_SIZE = 56,
     FILE_PLAYER_SIZE = 1014776,
+    FILE_PLAYER_UNITS_AT = 142312,         // a player's battle pool, inside its block
+    FILE_PLAYER_PROJECTILES_AT = 900080,   // its projectile pool
     FILE_SHOP_SIZE = 18064,
     FILE_BATTLES_AT = 8192,
     FILE_STAGE_AT = 8196,
@@ -51,14 +53,24 @@ enum : size_t {
     FILE_SIZE = 2055816,
 };
 
+// How references are stored: the save file keeps the writer's addresses (null when none given); a
+// replay stores which record a reference designates (game/replay.cpp), so that any build reads it.
+struct RefCoder {
+    uint64_t (*encode)(const void* address);
+    void* (*decode)(uint64_t stored);
+};
+
 // One record in its file layout: `out` receives exactly FILE_*_SIZE bytes. References are written
-// as the writer's addresses, zero-extended to 64 bits; padding is copied where the record has it.
-void pack_unit(const Unit& u, uint8_t* out);
-void pack_player(const Player& p, uint8_t* out);
+// as the writer's addresses, zero-extended to 64 bits (or as `coder` encodes them); padding is
+// copied where the record has it.
+void pack_unit(const Unit& u, uint8_t* out, const RefCoder* coder = nullptr);
+void pack_projectile(const Projectile& shot, uint8_t* out, const RefCoder* coder = nullptr);
+void pack_player(const Player& p, uint8_t* out, const RefCoder* coder = nullptr);
 void pack_shop(const ShopBlock& shop, uint8_t* out);
 
 // The reverse: reads one record from its file layout. A reference read back is null exactly when
-// the stored address was 0; otherwise it holds a value that must never be followed.
-void unpack_unit(const uint8_t* in, Unit& u);
-void unpack_player(const uint8_t* in, Player& p);
+// the stored address was 0; otherwise it holds a value that must never be followed (or what
+// `coder` decodes, which may be followed).
+void unpack_unit(const uint8_t* in, Unit& u, const RefCoder* coder = nullptr);
+void unpack_player(const uint8_t* in, Player& p, const RefCoder* coder = nullptr);
 void unpack_shop(const uint8_t* in, ShopBlock& shop);

@@ -12,6 +12,7 @@
 #include "battle/notes.h"
 #include "battle/sounds.h"
 #include "game/commands.h"
+#include "game/replay.h"
 #include "game/save.h"
 #include "players/ai.h"
 #include "players/economy.h"
@@ -80,6 +81,10 @@ void set_stage(GameStage s) {
         shop_reroll_units();
         game.stage = s;
         save_game();
+        break;
+    case STAGE_BATTLE:
+        game.stage = s;
+        replay_begin_recording(); // the battle's start state, before any of its steps
         break;
     case STAGE_CUTSCENE:
     case STAGE_FINALE:
@@ -248,7 +253,9 @@ void record_battle(Player& winner) {
     if (game.battles >= 0 && game.battles < MAX_BATTLES) game.battle_results[game.battles] = victory ? 1 : 2;
     game.battles += 1;
     ledger_finish(winner);
-    record_lineage_battle();
+    replay_battle_decided(victory);
+    // A replay played back is no battle of the campaign: its family tree is left alone.
+    if (!replay_playing()) record_lineage_battle();
 }
 
 // Records the result when a base has fallen; true when the battle is over.
@@ -268,10 +275,12 @@ bool end_battle_if_decided() {
 // counter, the game clock and the simulation. (Retiring before the clock moves keeps every
 // explosion visible in the state after the step that made it, as the screen draws it.)
 void simulation_step() {
+    replay_step_begins();
     retire_explosions(game.now);
     game.ticks += 1;
     game.now += (uint64_t)(game.step_dt * 1e9f);
     update_battle(game.step_dt);
+    replay_step_ends();
 }
 
 // `n` steps of 1/60 s, each followed by the fallen-base test: a battle ends at the step in which

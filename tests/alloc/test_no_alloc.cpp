@@ -15,7 +15,10 @@
 
 #include "../../tools/sim/new_game.h"
 #include "../game_start.h"
+#include "battle/sounds.h"
+#include "game/commands.h"
 #include "game/game.h"
+#include "game/replay.h"
 #include "game/stages.h"
 
 // glibc's own allocator under the names it keeps for code that replaces the public ones.
@@ -181,6 +184,42 @@ TEST_F(BattleAllocations, ThreeTierBattleAllocatesNothing) {
     EXPECT_GT(steps, 5000);
     EXPECT_EQ(game.stage, STAGE_POST_BATTLE);
     EXPECT_EQ(n, 0) << "allocations in " << steps << " steps";
+}
+
+// A recorded battle with the player's commands and clicks between its steps allocates nothing until
+// it is decided (the replay file is written after that), and neither does its playback, checkpoints
+// included (their memory is taken once, when the first replay starts).
+TEST_F(BattleAllocations, RecordingAndPlayingBackAllocateNothing) {
+    game_start::new_game();
+    game.autoplay = true;
+    replay_set_recording(true);
+    set_stage(STAGE_BATTLE); // the start state is kept here, before the first step
+    auto decided = [] { return game.player.units[0].hp <= 0 || game.computer.units[0].hp <= 0; };
+    int steps = 0;
+    long recording = allocations_in([&] {
+        for (; !decided() && steps < 60 * 60 * 60; steps++) {
+            if (steps % 600 == 0) {
+                Command buy = make_command(CMD_BUY);
+                buy.row = (int8_t)(steps / 600 % ARMY_ROWS);
+                issue_command(buy);
+                queue_sound(SOUND_CLICK, 1.0f, 0.025f);
+            }
+            battle_step();
+        }
+    });
+    EXPECT_GT(steps, 5000);
+    EXPECT_EQ(recording, 0) << "allocations in " << steps << " recorded steps";
+    battle_step(); // the end: the replay is written
+    replay_set_recording(false);
+    ASSERT_TRUE(replay_load(replay_last_written())) << replay_error();
+    ASSERT_TRUE(replay_start());
+    long playing = allocations_in([&] {
+        while (!decided()) battle_step();
+    });
+    EXPECT_EQ(playing, 0) << "allocations in the playback";
+    battle_step();
+    EXPECT_TRUE(replay_matches());
+    replay_leave();
 }
 
 // The stage entries between battles write the save file, and the C library's file functions

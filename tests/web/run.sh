@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The web tests, run by scripts/web.sh --test (and so by scripts/test.sh): the wasm simulator
-# against the native one, the save file across the two builds, and the page in headless Chromium.
+# against the native one, the save file and replays across the two builds, and the page in headless
+# Chromium.
 # Needs build/ (the desktop build) and build-web/. Stops at the first failure.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 cd "$ROOT"
-for t in sim_matches_native save_across_builds; do
+for t in sim_matches_native save_across_builds replay_across_builds; do
   start=$SECONDS
   bash "tests/web/$t.sh"
   echo "[web test] $t passed in $((SECONDS - start)) s"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Window test of the battle screen driven by X input: buy by drag, move, sell, fight, first wave,
-# pause, single steps and speeds, checked on the game's output and on regions of screenshots.
+# pause, single steps and speeds, checked on the game's output and on regions of screenshots; the
+# battle, won at the end, is kept as a replay that the simulator re-simulates to its recorded hash.
 #
 # From the title, SPACE leads through the story to the first army setup. Runs inside xvfb-run
 # (DISPLAY is set) in the repository root; KELVO_BIN is the game binary. The game runs in a scratch
@@ -219,6 +220,23 @@ WAIT=120 poll seen bar -lt 260 || fail "the wave bar did not shrink after the se
 shot "$SHOTS/battle_ui-battle.png"
 echo "screenshot: $SHOTS/battle_ui-battle.png"
 kill -0 "$GAME_PID" 2>/dev/null || fail "the game exited during the battle"
+
+# --- The battle kept as a replay ----------------------------------------------------------------------
+# Won at once ("I am a pot", then X): the game writes the battle's replay, with the purchases, the
+# move, the sale, the pauses, speeds and single steps above and every click's sound; the simulator
+# re-simulates it headless to its recorded hash.
+REPLAY=""
+for _ in 1 2 3 4 5; do
+  click 3605 2112
+  sleep 0.5
+  key x
+  sleep 1
+  REPLAY="$(find "$TMP/run/replays" -name '*.replay' 2>/dev/null | head -n 1)"
+  [ -n "$REPLAY" ] && break
+done
+[ -n "$REPLAY" ] || fail "the battle won in the window left no replay in replays/"
+"$(dirname "$BIN")/kelvo-sim" --replay "$REPLAY" || fail "the window's replay did not re-simulate to its recorded hash"
+echo "the battle's replay ($(stat -c %s "$REPLAY") bytes) re-simulates to its recorded hash"
 kill -TERM "$GAME_PID"
 wait "$GAME_PID" || true
 GAME_PID=""

@@ -1,0 +1,389 @@
+// Replays: a battle recorded with the player's commands plays back to the same end at any speed, in
+// this process or a fresh one (kelvo-sim --replay); seeking gives the state of playing to the same
+// step; a missing, damaged or foreign file is refused whole; watching a replay leaves the campaign.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "../tools/sim/new_game.h"
+#include "../tools/sim/replay_script.h"
+#include "battle/sounds.h"
+#include "battle/state.h"
+#include "game/commands.h"
+#include "game/game.h"
+#include "game/platform.h"
+#include "game/replay.h"
+#include "game/snapshot.h"
+#include "game/stages.h"
+#include "quiet_stdout.h"
+#include "units/random.h"
+
+namespace {
+
+std::string read_bytes(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+void write_bytes(const std::string& path, const std::string& bytes) {
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f.write(bytes.data(), (std::streamsize)bytes.size());
+}
+
+// kelvo-sim of this build, or "" when it is not built.
+std::string simulator_path() { return access(KELVO_SIM_PATH, X_OK) == 0 ? KELVO_SIM_PATH : ""; }
+
+// How the original battle ended.
+struct Original {
+    std::string file;
+    uint64_t hash = 0;
+    uint64_t ledger_hash = 0;
+    uint64_t steps = 0;
+    int result = 0;
+    Ledger ledger;
+};
+
+// A frame's input during the recorded battle: commands, or a click whose sound draws a number.
+using FrameInput = void (*)(int frame);
+
+// The player's hand in the recorded battle: buys in the first seconds, moves and sells later, the
+// speed changed, a pause of a few frames, clicks on the field (their sound draws from the
+// generator) and failed purchases (whose complaint draws too).
+void busy_player(int frame) { replay_script::scripted_hand(frame); }
+
+// Plays the battle stage frame by frame as the window does: the fallen-base test, then the frame's
+// steps; `input` comes before each frame's steps.
+void play_frames(FrameInput input) {
+    QuietStdout quiet;
+    for (int frame = 0; frame < 60 * 60 * 60 && game.stage == STAGE_BATTLE; frame++) {
+        if (input) input(frame);
+        if (!end_battle_if_decided()) run_battle_frame();
+    }
+}
+
+class Replay : public testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/kelvo-replaytest-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        save_ = dir_ + "/game.save";
+        save_game_path = save_.c_str();
+    }
+    void TearDown() override {
+        if (replay_playing()) replay_leave();
+        replay_set_recording(false);
+        save_game_path = "game.save";
+        std::string cmd = "rm -rf '" + dir_ + "'";
+        ASSERT_EQ(system(cmd.c_str()), 0);
+    }
+
+    // A new game whose first battle is fought by the computer's rule on both sides (autoplay), with
+    // the human's `input`, recorded from "Fight!".
+    Original record_first_battle(FrameInput input) {
+        headless_new_game();
+        game.autoplay = true;
+        replay_set_recording(true);
+        set_stage(STAGE_FIRST_SETUP);
+        set_stage(STAGE_BATTLE);
+        play_frames(input);
+        return ended();
+    }
+
+    // The end of the battle just played.
+    Original ended() {
+        Original o;
+        o.file = replay_last_written();
+        o.hash = replay_state_hash();
+        o.ledger_hash = replay_ledger_hash();
+        o.steps = game.ticks;
+        o.result = game.battles > 0 ? game.battle_results[game.battles - 1] : 0;
+        memcpy((void*)&o.ledger, (const void*)&ledger, sizeof ledger);
+        return o;
+    }
+
+    std::string dir_, save_;
+};
+
+// Recorded at x1 with buys, a move, a sale, speed changes, a pause, clicks and a failed purchase;
+// played back at x8 in this process, the battle ends at the same step with the same state hash,
+// the same ledger (every report figure) and the same result; kelvo-sim --replay in a fresh process
+// gives the recorded hash.
+TEST_F(Replay, ABattleWithCommandsPlaysBackAtX8AndInAFreshProcess) {
+    Original o = record_first_battle(busy_player);
+    ASSERT_NE(o.result, 0);
+    ASSERT_FALSE(o.file.empty()) << "no replay written";
+    struct stat st;
+    ASSERT_EQ(stat(o.file.c_str(), &st), 0);
+    printf("replay of %llu steps (%.1f min): %lld bytes\n", (unsigned long long)o.steps, o.steps / 3600.0,
+           (long long)st.st_size);
+    ASSERT_GT(o.steps, 15u * 3600u) << "a battle of more than 15 minutes";
+    EXPECT_LT(st.st_size, 200 * 1024) << "a replay of a 15-minute battle stays under 200 KB";
+
+    headless_new_game(); // another game in between: the replay carries all it needs
+    ASSERT_TRUE(replay_load(o.file.c_str())) << replay_error();
+    EXPECT_EQ(replay_info().final_hash, o.hash);
+    EXPECT_EQ(replay_info().outcome, o.result);
+    EXPECT_GT(replay_info().nentries, 10u);
+    ASSERT_TRUE(replay_start());
+    game.sim_speed = 8;
+    play_frames(nullptr);
+    ASSERT_TRUE(replay_finished());
+    EXPECT_TRUE(replay_matches());
+    EXPECT_EQ(replay_end_hash(), o.hash);
+    EXPECT_EQ(game.ticks, o.steps);
+    EXPECT_EQ(game.battle_results[game.battles - 1], o.result);
+    EXPECT_EQ(memcmp((const void*)&ledger, (const void*)&o.ledger, sizeof ledger), 0) << "the battle report differs";
+    replay_leave();
+
+    std::string sim = simulator_path();
+    if (sim.empty()) GTEST_SKIP() << "kelvo-sim is not built beside this test binary";
+    std::string cmd = "'" + sim + "' --replay '" + o.file + "' > '" + dir_ + "/sim.out' 2>&1";
+    int status = system(cmd.c_str());
+    std::string out = read_bytes(dir_ + "/sim.out");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+    char hash[32];
+    snprintf(hash, sizeof hash, "hash %016llx", (unsigned long long)o.hash);
+    EXPECT_NE(out.find(std::string("same")), std::string::npos) << out;
+    EXPECT_NE(out.rfind(hash), out.find(hash)) << "the recorded and the re-simulated hash: " << out;
+}
+
+// The clicks' and the complaints' draws are part of the replay: without them the generator would
+// part from the recorded battle's at the first click.
+TEST_F(Replay, DrawsBetweenStepsAreKept) {
+    Original o = record_first_battle(busy_player);
+    ASSERT_TRUE(replay_load(o.file.c_str())) << replay_error();
+    // A viewer's own clicks and pauses between the steps of the playback change nothing.
+    ASSERT_TRUE(replay_start());
+    {
+        QuietStdout quiet;
+        for (int frame = 0; game.stage == STAGE_BATTLE && frame < 60 * 60 * 60; frame++) {
+            if (frame % 7 == 0) queue_sound(SOUND_CLICK, 1.0f, 0.025f);
+            if (frame % 50 == 0) toggle_pause();
+            if (!end_battle_if_decided()) run_battle_frame();
+        }
+    }
+    EXPECT_TRUE(replay_matches());
+    EXPECT_EQ(replay_end_hash(), o.hash);
+}
+
+// Seeking to step t, backwards and forwards, from checkpoints or not, gives the state (hash and
+// ledger) that playing from the start to t gives.
+TEST_F(Replay, SeekingGivesTheStateOfPlayingThere) {
+    Original o = record_first_battle(busy_player);
+    ASSERT_TRUE(replay_load(o.file.c_str())) << replay_error();
+    const uint32_t length = replay_info().steps;
+    const uint32_t targets[] = {length / 2, 0, 1, 125, REPLAY_CHECKPOINT_EVERY, REPLAY_CHECKPOINT_EVERY + 1,
+                                length / 3, length - 1, 7000, length, 333};
+    // Playing from the start to each target, the hashes to reach.
+    std::vector<uint64_t> played, played_ledger;
+    for (uint32_t t : targets) {
+        ASSERT_TRUE(replay_start());
+        {
+            QuietStdout quiet;
+            while (replay_step_now() < t && battle_step()) {
+            }
+        }
+        played.push_back(replay_state_hash());
+        played_ledger.push_back(replay_ledger_hash());
+    }
+    ASSERT_TRUE(replay_start());
+    {
+        QuietStdout quiet;
+        replay_scan();
+    }
+    EXPECT_EQ(replay_step_now(), 0u);
+    EXPECT_GT(replay_checkpoint_count(), (int)(length / REPLAY_CHECKPOINT_EVERY / 8));
+    // The timeline is the whole battle's, as the original's report has it.
+    ReplayTimeline line = replay_timeline();
+    ASSERT_EQ(line.nwaves, o.ledger.nwaves);
+    ASSERT_EQ(line.nsamples, o.ledger.nsamples);
+    EXPECT_GT(line.nsamples, 100);
+    EXPECT_EQ(memcmp(line.samples, o.ledger.samples, sizeof(LedgerSample) * (size_t)line.nsamples), 0);
+    EXPECT_EQ(memcmp(line.wave_seconds, o.ledger.wave_seconds, sizeof(float) * (size_t)line.nwaves), 0);
+    for (size_t i = 0; i < sizeof targets / sizeof targets[0]; i++) {
+        SCOPED_TRACE(testing::Message() << "seek to " << targets[i]);
+        QuietStdout quiet;
+        replay_seek(targets[i]);
+        EXPECT_EQ(replay_step_now(), targets[i]);
+        EXPECT_EQ(replay_state_hash(), played[i]);
+        EXPECT_EQ(replay_ledger_hash(), played_ledger[i]);
+    }
+    // From a seek the playback goes on to the recorded end.
+    replay_seek(length / 4);
+    {
+        QuietStdout quiet;
+        while (battle_step()) {
+        }
+    }
+    EXPECT_TRUE(replay_matches()) << replay_step_now() << " " << replay_end_hash() << " " << replay_info().final_hash
+                                  << " " << replay_end_ledger_hash() << " " << replay_info().ledger_hash;
+}
+
+// Damaged (a flipped bit anywhere, a cut), foreign (another magic, another version), missing and
+// unreadable files are refused whole with one line, and the game record stays as it was.
+TEST_F(Replay, DamagedForeignAndMissingFilesAreRefusedWhole) {
+    Original o = record_first_battle(nullptr);
+    const std::string good = read_bytes(o.file);
+    ASSERT_GT(good.size(), 200u);
+    auto flipped = [&](size_t at) {
+        std::string b = good;
+        b[at] = (char)(b[at] ^ 0x10);
+        return b;
+    };
+    std::string other_magic = good, other_version = good;
+    other_magic[0] = 'X';
+    other_version[8] = 9;
+    const struct {
+        const char* name;
+        std::string bytes;  // empty: the file is missing
+        const char* why;
+    } cases[] = {
+        {"bit flip in the header", flipped(50), "damaged"},
+        {"bit flip in the commands", flipped(130), "damaged"},
+        {"bit flip in the start state", flipped(good.size() / 2), "damaged"},
+        {"bit flip in the last byte", flipped(good.size() - 1), "damaged"},
+        {"cut in half", good.substr(0, good.size() / 2), "damaged"},
+        {"cut inside the header", good.substr(0, 60), "damaged"},
+        {"empty", std::string("", 0), "not a Kelvo replay"},
+        {"another magic", other_magic, "not a Kelvo replay"},
+        {"another version", other_version, "another version"},
+        {"missing", std::string(), "no such file"},
+    };
+    static Snapshot before, after;
+    take_snapshot(before);
+    const std::string save_before = read_bytes(save_);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = dir_ + "/case.replay";
+        remove(path.c_str());
+        if (strcmp(c.name, "missing") != 0) write_bytes(path, c.bytes);
+        EXPECT_FALSE(replay_load(path.c_str()));
+        EXPECT_FALSE(replay_start()) << "a refused file cannot be started";
+        std::string line = replay_error();
+        EXPECT_NE(line.find(c.why), std::string::npos) << line;
+        EXPECT_EQ(line.find('\n'), std::string::npos) << "one line";
+        EXPECT_EQ(line.rfind("Replay ", 0), 0u) << line;
+        take_snapshot(after);
+        EXPECT_EQ(memcmp((const void*)&after, (const void*)&before, sizeof before), 0) << "the game changed";
+    }
+    EXPECT_EQ(read_bytes(save_), save_before);
+    // A folder is no replay either.
+    EXPECT_FALSE(replay_load(dir_.c_str()));
+
+    // The simulator refuses a damaged file with one line and its own exit status.
+    std::string sim = simulator_path();
+    if (sim.empty()) GTEST_SKIP() << "kelvo-sim is not built beside this test binary";
+    write_bytes(dir_ + "/flipped.replay", flipped(good.size() / 3));
+    std::string cmd = "'" + sim + "' --replay '" + dir_ + "/flipped.replay' > '" + dir_ + "/sim.out' 2> '" + dir_ +
+                      "/sim.err'";
+    int status = system(cmd.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+    EXPECT_EQ(read_bytes(dir_ + "/sim.out"), "");
+    std::string err = read_bytes(dir_ + "/sim.err");
+    EXPECT_NE(err.find("damaged"), std::string::npos) << err;
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
+}
+
+// Watching a replay in the running game and leaving it puts the campaign back: the game record, the
+// battle state and the ledger, game.save and the family tree's file are as they were.
+TEST_F(Replay, WatchingLeavesTheCampaignAsItWas) {
+    Original o = record_first_battle(busy_player);
+    QuietStdout quiet;
+    set_stage(get_next_stage().stage); // the shop, saved
+    const std::string save_before = read_bytes(save_);
+    const std::string tree_before = read_bytes(dir_ + "/game.lineage");
+    ASSERT_FALSE(save_before.empty());
+    static Snapshot before, after;
+    take_snapshot(before);
+    ASSERT_TRUE(replay_load(o.file.c_str())) << replay_error();
+    ASSERT_TRUE(replay_start());
+    play_frames(nullptr);
+    ASSERT_TRUE(replay_matches());
+    set_stage(STAGE_SHOP); // a screen that would save in the campaign saves nothing from a replay
+    replay_leave();
+    take_snapshot(after);
+    EXPECT_EQ(memcmp((const void*)&after, (const void*)&before, sizeof before), 0);
+    EXPECT_EQ(read_bytes(save_), save_before);
+    EXPECT_EQ(read_bytes(dir_ + "/game.lineage"), tree_before);
+    EXPECT_EQ(game.stage, STAGE_SHOP);
+}
+
+// The folder keeps the newest REPLAY_KEEP replays and every pinned one; the list gives them newest
+// first with their battle number and pin.
+TEST_F(Replay, TheFolderKeepsTheNewestAndThePinned) {
+    headless_new_game();
+    replay_set_recording(true);
+    QuietStdout quiet;
+    set_stage(STAGE_FIRST_SETUP);
+    std::string first;
+    const int battles = REPLAY_KEEP + 3;
+    for (int b = 0; b < battles; b++) {
+        if (b > 0) set_stage(STAGE_SETUP);
+        set_stage(STAGE_BATTLE);
+        issue_command(make_command(CMD_POT)); // "I am a pot", twice: the win at once
+        issue_command(make_command(CMD_POT));
+        while (battle_step()) {
+        }
+        std::string name = replay_last_written();
+        name = name.substr(name.rfind('/') + 1);
+        if (b == 0) {
+            first = name;
+            ASSERT_TRUE(replay_set_pinned(first.c_str(), true));
+        }
+    }
+    static ReplayInfo listed[MAX_REPLAY_LIST];
+    int n = replay_list(listed, MAX_REPLAY_LIST);
+    ASSERT_EQ(n, REPLAY_KEEP + 1) << "the newest " << REPLAY_KEEP << " and the pinned first one";
+    EXPECT_EQ(listed[0].battle, battles);
+    EXPECT_EQ(listed[0].outcome, REPLAY_VICTORY);
+    EXPECT_FALSE(listed[0].pinned);
+    for (int i = 1; i < REPLAY_KEEP; i++) EXPECT_EQ(listed[i].battle, battles - i);
+    EXPECT_EQ(std::string(listed[n - 1].name), first);
+    EXPECT_TRUE(listed[n - 1].pinned);
+    EXPECT_EQ(listed[n - 1].battle, 1);
+    // Unpinned, it goes at the next battle's pruning.
+    ASSERT_TRUE(replay_set_pinned(first.c_str(), false));
+    EXPECT_FALSE(replay_list(listed, MAX_REPLAY_LIST) > 0 && listed[REPLAY_KEEP].pinned);
+    set_stage(STAGE_SETUP);
+    set_stage(STAGE_BATTLE);
+    issue_command(make_command(CMD_POT));
+    issue_command(make_command(CMD_POT));
+    while (battle_step()) {
+    }
+    EXPECT_EQ(replay_list(listed, MAX_REPLAY_LIST), REPLAY_KEEP);
+    EXPECT_FALSE(replay_set_pinned("../game.save", true)) << "only a replay of the folder";
+}
+
+// A battle whose commands overflow the replay's array is cut at the step where it filled up: the
+// file says so and still verifies up to the cut.
+TEST_F(Replay, AFullCommandArrayCutsTheReplaySanely) {
+    auto flood = [](int frame) {
+        if (frame == 90)
+            for (int i = 0; i < REPLAY_MAX_ENTRIES + 10; i++) issue_command(make_command(CMD_CAMERA_MODE));
+    };
+    Original o = record_first_battle(flood);
+    ASSERT_TRUE(replay_load(o.file.c_str())) << replay_error();
+    EXPECT_EQ(replay_info().outcome, REPLAY_CUT);
+    EXPECT_EQ(replay_info().nentries, (uint32_t)REPLAY_MAX_ENTRIES);
+    EXPECT_EQ(replay_info().steps, 90u);
+    ASSERT_TRUE(replay_start());
+    {
+        QuietStdout quiet;
+        while (!replay_finished() && battle_step()) {
+        }
+    }
+    EXPECT_TRUE(replay_matches());
+    EXPECT_EQ(replay_step_now(), 90u);
+}
+
+} // namespace
