@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds Kelvo for the browser: Debian's emscripten, raylib 6.0 for the web from Debian's source
 # package into deps/web-prefix (once), then the game into build-web/site/ (index.html, kelvo.js,
-# kelvo.wasm, kelvo.data, favicon.png: the page's files alone), and the simulator, the save tool and
-# the battle step benchmark for node into build-web/ (Google Benchmark, built for the web into the
-# same prefix):
+# kelvo.wasm, kelvo.data, kelvo-rest.js, kelvo-rest.data, favicon.png: the page's files alone), and
+# the simulator, the save tool and the battle step benchmark for node into build-web/ (Google
+# Benchmark, built for the web into the same prefix):
 #   node build-web/kelvo_bench.js --benchmark_filter=StepAllWalking/510
 #   bash scripts/web.sh            install what is missing and build
 #   bash scripts/web.sh --serve    build, then serve build-web/site/ on http://127.0.0.1:8080/ (PORT=...)
@@ -44,7 +44,7 @@ exec 8> "$ROOT/deps/.web.lock"
 flock 8
 
 # --- 1. Debian packages --------------------------------------------------------------------------
-PACKAGES=(emscripten node-acorn nodejs python3 chromium imagemagick)
+PACKAGES=(emscripten node-acorn nodejs python3 chromium imagemagick fonttools)
 MISSING=()
 for p in "${PACKAGES[@]}"; do
   status="$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null || true)"
@@ -104,7 +104,7 @@ if [ ! -f build-web/CMakeCache.txt ]; then
 fi
 log "building the web targets"
 cmake --build build-web -j"$JOBS" --target kelvo kelvo-sim kelvo-savecheck kelvo_bench
-log "built build-web/site/ (index.html, kelvo.js, kelvo.wasm, kelvo.data, favicon.png)"
+log "built build-web/site/ (index.html, kelvo.js, kelvo.wasm, kelvo.data, kelvo-rest.js, kelvo-rest.data, favicon.png)"
 
 case "$MODE" in
   serve)

@@ -1,5 +1,5 @@
 // Rules of the browser build that run the same on the desktop: the page's frame pacing (60 game
-// frames a second on any display rate, a bounded catch-up) and "Quit" starting over at the title
+// frames a second on any display rate, every owed frame made up on a slow page within a bound) and "Quit" starting over at the title
 // with the loaded assets kept.
 #include <gtest/gtest.h>
 
@@ -47,16 +47,47 @@ INSTANTIATE_TEST_SUITE_P(Displays, FramePacing,
                                            RateCase{"hz240", 240.0, 0.3}),
                          [](const ::testing::TestParamInfo<RateCase>& info) { return info.param.name; });
 
-// A 30 Hz display gets two frames per call; a stall of a second is caught up by at most three
-// frames and the schedule then goes on from the call's time.
-TEST(FramePacing, SlowDisplaysCatchUpAndStallsAreNotMadeUp) {
+// A slow display is owed every frame of the time between its calls: two per call at 30 Hz, sixty
+// after a second's stall. A stall longer than the bound (a tab hidden for minutes) owes the bound
+// and the schedule goes on from the call's time.
+TEST(FramePacing, SlowDisplaysAreOwedEveryFrameUpToTheBound) {
     FramePacer pacer{};
     EXPECT_EQ(frames_due(pacer, 0.0), 1);
     EXPECT_EQ(frames_due(pacer, 1000.0 / 30.0), 2);
     EXPECT_EQ(frames_due(pacer, 2000.0 / 30.0), 2);
-    EXPECT_EQ(frames_due(pacer, 2000.0 / 30.0 + 1000.0), MAX_CATCH_UP_FRAMES);
-    EXPECT_EQ(frames_due(pacer, 2000.0 / 30.0 + 1000.0 + 5.0), 0);
-    EXPECT_EQ(frames_due(pacer, 2000.0 / 30.0 + 1000.0 + GAME_FRAME_MS), 1);
+    const double after_stall = 2000.0 / 30.0 + 1000.0;
+    EXPECT_EQ(frames_due(pacer, after_stall), 60);
+    const double hidden = after_stall + 5 * 60 * 1000.0;
+    EXPECT_EQ(frames_due(pacer, hidden), MAX_OWED_FRAMES);
+    EXPECT_EQ(frames_due(pacer, hidden + 5.0), 0);
+    EXPECT_EQ(frames_due(pacer, hidden + GAME_FRAME_MS), 1);
+}
+
+// Frames given back (no time to run them) are owed at the next call, on top of the new ones.
+TEST(FramePacing, FramesNotRunAreOwedAtTheNextCall) {
+    FramePacer pacer{};
+    EXPECT_EQ(frames_due(pacer, 0.0), 1);
+    EXPECT_EQ(frames_due(pacer, 500.0), 30);
+    frames_not_run(pacer, 20);
+    EXPECT_EQ(frames_due(pacer, 500.0 + 100.0), 26);
+}
+
+// Game time keeps up with real time on a slow page: over ten seconds of 4 Hz display calls that
+// may each run at most `run` frames (the rest given back), the game runs 600 frames, give or
+// take one, as long as the calls can run more frames than a call's time owes.
+TEST(FramePacing, GameTimeKeepsUpOnASlowPage) {
+    for (int run : {16, 40, MAX_OWED_FRAMES}) {
+        SCOPED_TRACE(run);
+        FramePacer pacer{};
+        int frames = 0;
+        for (int i = 0; i <= 40; i++) {
+            int due = frames_due(pacer, 5000.0 + i * 250.0);
+            int done = due < run ? due : run;
+            frames_not_run(pacer, due - done);
+            frames += done;
+        }
+        EXPECT_NEAR(frames, 601, 1);
+    }
 }
 
 // "Quit" in the browser: from the middle of a battle back to the title with a new game's state

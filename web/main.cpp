@@ -13,6 +13,7 @@
 #include "game/settings.h"
 #include "ui/lineage_screen.h"
 #include "ui/slides.h"
+#include "ui/sound.h"
 
 // The save file inside the folder that the page mounts on IndexedDB before start-up.
 static const char* const WEB_SAVE_PATH = "/save/game.save";
@@ -22,24 +23,40 @@ static bool first_frame_drawn;
 static int frames_run;    // game frames since start-up
 static int frames_drawn;  // of which drawn (and so reading input)
 
-// A game frame that the display never shows: the music is fed and a running battle takes the
-// frame's steps, and nothing is drawn. Input and the screens wait for the drawn frame.
+// A game frame that the display never shows: a running battle takes the frame's steps, and nothing
+// is drawn. Input and the screens wait for the drawn frame; the music is played by the page.
 static void run_frame_undrawn() {
-    UpdateMusicStream(game.music);
     if (game.stage != STAGE_BATTLE || lineage_screen_is_open() || !stage_pictures_ready(game.stage)) return;
     if (!end_battle_if_decided()) run_battle_frame();
 }
 
-// Called by the browser once per display frame: runs the game frames that are due, and draws only
+// The master volume last handed to the page's music (Mute sets it to 0).
+static float music_master_volume = -1.0f;
+
+// Called by the browser once per display frame: runs the game frames that are owed, and draws only
 // the last of them (a frame drawn and then drawn over before it is shown would be work thrown away,
-// on the slow machines that fall behind in the first place).
+// on the slow machines that fall behind in the first place). The owed frames before it run while
+// the call's catch-up budget lasts; the rest stay owed for the next call, so game time keeps up
+// with real time on a slow page and a long backlog never holds a display frame for long.
 static void web_frame() {
-    int due = frames_due(pacer, emscripten_get_now());
-    for (int i = 1; i < due; i++) run_frame_undrawn();
-    if (due > 0) run_frame();
-    frames_run += due;
-    frames_drawn += due > 0;
-    if (due > 0 && !first_frame_drawn) {
+    double start = emscripten_get_now();
+    int due = frames_due(pacer, start);
+    if (due == 0) return;
+    int undrawn = 0;
+    while (undrawn < due - 1 && emscripten_get_now() - start < CATCH_UP_BUDGET_MS) {
+        run_frame_undrawn();
+        undrawn++;
+    }
+    frames_not_run(pacer, due - 1 - undrawn);
+    run_frame();
+    frames_run += undrawn + 1;
+    frames_drawn += 1;
+    if (GetMasterVolume() != music_master_volume) {
+        music_master_volume = GetMasterVolume();
+        EM_ASM({ if (Module.kelvoMusicMasterVolume) Module.kelvoMusicMasterVolume($0); }, music_master_volume);
+    }
+    if (EM_ASM_INT({ return Module.kelvoTakeArrivedAssets ? Module.kelvoTakeArrivedAssets() : 0; })) load_sounds();
+    if (!first_frame_drawn) {
         first_frame_drawn = true;
         EM_ASM({
             if (Module.kelvoStarted) Module.kelvoStarted();
@@ -88,6 +105,9 @@ EMSCRIPTEN_KEEPALIVE int kelvo_stage_ready() { return stage_pictures_ready(game.
 
 // 1 once every picture of the battle screens is uploaded (they load after the title's).
 EMSCRIPTEN_KEEPALIVE int kelvo_field_pictures_ready() { return stage_pictures_ready(STAGE_BATTLE) ? 1 : 0; }
+
+// 1 while the family tree is open over the stage.
+EMSCRIPTEN_KEEPALIVE int kelvo_lineage_open() { return lineage_screen_is_open() ? 1 : 0; }
 
 // The story's language (0 Russian, 1 English).
 EMSCRIPTEN_KEEPALIVE int kelvo_story_language() { return game.story_language; }

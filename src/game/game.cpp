@@ -87,7 +87,9 @@ static Font load_font_checked(const char* path, int size, int* codepoints, int c
 // Sounds, the font with its Cyrillic range, and the looping music; the pictures come from the
 // loader (game/loader.cpp).
 static void load_assets() {
-    load_sounds();
+#ifndef __EMSCRIPTEN__
+    load_sounds(); // in the browser, once their files have arrived (web/main.cpp)
+#endif
 
     // ASCII, then the Cyrillic block U+0410..U+045E that the story needs, then 207..255.
     int codepoints[256];
@@ -98,16 +100,16 @@ static void load_assets() {
     SetTextureFilter(game.font.texture, TEXTURE_FILTER_TRILINEAR);
 
 #ifdef __EMSCRIPTEN__
-    // The page feeds the music between its frames, which a slow machine spaces out: a second of
-    // music in each of the stream's two halves rides out frames of up to a second without a gap.
-    SetAudioStreamBufferSizeDefault(44100);
-    game.music = LoadMusicStream("assets/ambient_r2.mp3");
-    SetAudioStreamBufferSizeDefault(0);
+    // In the browser the sounds and the music arrive after the title (web/main.cpp loads the sounds
+    // then), and the page plays the music on the browser's own audio thread: raylib's mixer runs on
+    // the page's thread between frames, so frames that came late broke the music up. The page
+    // follows the game's master volume (Mute).
+    EM_ASM({ if (Module.kelvoPlayMusic) Module.kelvoPlayMusic(UTF8ToString($0), $1); }, "assets/ambient_r2.mp3", 0.25);
 #else
     game.music = LoadMusicStream("assets/ambient_r2.mp3");
-#endif
     SetMusicVolume(game.music, 0.25f);
     PlayMusicStream(game.music);
+#endif
 }
 
 // Opens the window, starts the picture decoders and shows the loading bar at once, then audio,

@@ -250,6 +250,43 @@ static int first_in_state(int state, uint8_t uses) {
     return -1;
 }
 
+#ifdef __EMSCRIPTEN__
+// In the browser the title's files come first and the others arrive while the game runs: a picture
+// waits for its file until the page says that every file is in (a file missing then is decoded as
+// on the desktop: an empty texture).
+static bool picture_file_arrived(int i) {
+    static bool all_in = false;
+    if (!all_in) all_in = EM_ASM_INT({ return Module.kelvoAllAssetsIn ? 1 : 0; }) != 0;
+    return all_in || FileExists(pictures[i].path);
+}
+#else
+static bool picture_file_arrived(int) { return true; }
+#endif
+
+// Index of the first picture waiting to be decoded whose file is there, one with the use bits if
+// any such is waiting, else any; -1 when there is none.
+static int first_to_decode(uint8_t uses) {
+    for (uint8_t pick : {uses, (uint8_t)0xff}) {
+        for (int i = 0; i < PICTURE_COUNT; i++) {
+            if ((pictures[i].uses & pick) && loader.state[i].load(std::memory_order_acquire) == PICTURE_WAITING &&
+                picture_file_arrived(i))
+                return i;
+        }
+    }
+    return -1;
+}
+
+// True when a picture the stage draws is still waiting for its file to arrive.
+static bool stage_waits_for_files(GameStage stage) {
+    uint8_t uses = stage_picture_uses(stage);
+    for (int i = 0; i < PICTURE_COUNT; i++) {
+        if ((pictures[i].uses & uses) && loader.state[i].load(std::memory_order_acquire) == PICTURE_WAITING &&
+            !picture_file_arrived(i))
+            return true;
+    }
+    return false;
+}
+
 // Puts picture i's texture in its slot, with the picture's filter, and frees the image.
 static void finish_upload(int i, Texture texture) {
     UnloadImage(loader.images[i]);
@@ -319,8 +356,7 @@ static bool pump_page_decoding(uint8_t wanted) {
         }
     }
     while (busy < PAGE_DECODES) {
-        int i = first_in_state(PICTURE_WAITING, wanted);
-        if (i < 0) i = first_in_state(PICTURE_WAITING, 0xff);
+        int i = first_to_decode(wanted);
         if (i < 0) break;
         loader.state[i].store(PICTURE_DECODING, std::memory_order_relaxed);
         if (!EM_ASM_INT({ return Module.kelvoDecodePicture($0, UTF8ToString($1)); }, i, pictures[i].path)) {
@@ -349,8 +385,7 @@ void pump_loading(GameStage stage) {
 #endif
     if (loader.crew_size == 0 && !page_decodes) {
         // No decoder threads: decode one picture here, the stage's first.
-        int i = first_in_state(PICTURE_WAITING, wanted);
-        if (i < 0) i = first_in_state(PICTURE_WAITING, 0xff);
+        int i = first_to_decode(wanted);
         if (i >= 0) {
             loader.state[i].store(PICTURE_DECODING, std::memory_order_relaxed);
             decode_picture(i);
@@ -414,6 +449,10 @@ void draw_loading_bar(float progress) {
                       frame.height - 2 * pad};
     DrawRectangleRec(fill, GOLD);
     DrawRectangleLinesEx(frame, 2 * s, Color{81, 15, 29, 255});
+    // Files still on their way (the browser's, after the title's): a plain line says so.
+    if (stage_waits_for_files(game.stage))
+        draw_text_centered("Loading...", Vector2{W * 0.5f, frame.y - 2.0f * game.scaled_font_size}, game.scaled_font_size,
+                           RAYWHITE);
 }
 
 void stop_loading() {

@@ -6,14 +6,17 @@
 // one frame counts; after a reload "Load Saved Game" returns to the setup. "Download save" gives
 // the save and the family tree in one file, which loads back; loading asks first; a huge file is
 // refused at once and a damaged one with its reason; a desktop save is taken and kept in IndexedDB.
-// The canvas keeps 16:9 in a window of another shape, and the first key on a fresh title is
-// answered while the pictures load. Screenshots of each step go to build-web/screenshots/.
+// The canvas keeps 16:9 in a window of another shape; in fullscreen Escape reaches the game; a slow
+// page keeps game time and the music going; the title shows from its own small package and answers
+// the first key within 0.2 s while the rest is held back, and the story waits for the rest.
+// Screenshots of each step go to build-web/screenshots/.
 // Usage: node tests/web/browser.mjs BUILD_WEB_DIR DESKTOP_SAVE_FILE
 import { closeSync, existsSync, ftruncateSync, mkdirSync, openSync, readdirSync, readFileSync, rmSync,
          writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 
-import { Browser, STAGE, SAVE_SIZE, cleanUp, log, profile, sleep, startServer } from './page.mjs';
+import { AUDIO_TAP, Browser, STAGE, SAVE_SIZE, TITLE_WATCH, cleanUp, firstKeyOnTitle, log, measureWindow, profile, sleep,
+         startServer } from './page.mjs';
 
 const webDir = resolve(process.argv[2] || 'build-web');
 // The page's own folder (an older build kept the page in the build folder's root).
@@ -129,7 +132,11 @@ async function main() {
 
   // 0. The served folder holds the page's files alone (no build files with this machine's paths).
   const served = readdirSync(siteDir).sort().join(' ');
-  check(served === 'favicon.png index.html kelvo.data kelvo.js kelvo.wasm', `the served folder holds the page alone (${served})`);
+  check(served === 'favicon.png index.html kelvo-rest.data kelvo-rest.js kelvo.data kelvo.js kelvo.wasm',
+        `the served folder holds the page alone (${served})`);
+
+  // Every document's sound to the speakers is counted (silent blocks) on the browser's audio thread.
+  await b.send('Page.addScriptToEvaluateOnNewDocument', { source: AUDIO_TAP });
 
   // 1. The title.
   const t0 = Date.now();
@@ -179,6 +186,7 @@ async function main() {
   check(leaving[0] && !leaving[1], 'leaving the page asks first while the save is being copied, and not after');
 
   await dragReleasedOutside(b);
+  await fullscreenKeepsEscape(b);
 
   // 4. A battle at x8, until the first wave has spawned units on the field.
   await b.press(' ', 'Space', 32);
@@ -189,31 +197,18 @@ async function main() {
   await sleep(2000);
   await b.shot('04-battle');
 
-  // Catch-up: with every display frame made slow (40 ms of other work before the game's callback),
-  // about three game frames are due per display frame; they all run, and only one is drawn.
-  const [mostClears, gameFrames, shown] = await b.eval(`new Promise((done) => {
-    const protos = [window.WebGLRenderingContext, window.WebGL2RenderingContext].filter((c) => c).map((c) => c.prototype);
-    const clears0 = protos.map((p) => p.clear), raf = window.requestAnimationFrame;
-    let clears = 0, most = 0, shown = 0;
-    const start = Module._kelvo_game_frames();
-    protos.forEach((p, i) => { p.clear = function (...args) { clears += 1; return clears0[i].apply(this, args); }; });
-    window.requestAnimationFrame = (callback) => raf((t) => {
-      const until = performance.now() + 40;
-      while (performance.now() < until) { /* another task's work */ }
-      clears = 0;
-      callback(t);
-      most = Math.max(most, clears);
-      shown += 1;
-      if (shown === 30) {
-        protos.forEach((p, i) => { p.clear = clears0[i]; });
-        window.requestAnimationFrame = raf;
-        done([most, Module._kelvo_game_frames() - start, shown]);
-      }
-    });
-  })`);
-  check(mostClears === 1 && gameFrames >= 2 * shown,
-        `a slow page runs ${(gameFrames / shown).toFixed(1)} game frames per shown frame and clears ` +
-        `the screen at most ${mostClears} time(s) per shown frame`);
+  // Catch-up: with every display frame made slow (100 ms of other work on the page's thread before
+  // the game's callback), six or more game frames are owed per display frame: they all run, so game
+  // time keeps up with real time, and only one is drawn. The music goes on meanwhile: almost no
+  // block of the sound sent to the speakers is silent or a repeat (a late callback's).
+  const slow = await b.eval(measureWindow(100, 6));
+  log(`slowed page: ${JSON.stringify(slow)}`);
+  check(slow.mostClears === 1 && slow.gameRate > 0.9,
+        `a slow page (${slow.fps.toFixed(1)} frames shown a second) keeps game time at ${slow.gameRate.toFixed(2)} of ` +
+        `real time and clears the screen at most ${slow.mostClears} time(s) per shown frame`);
+  check(slow.blocks > 1000 && slow.silent + slow.repeated < 0.02 * slow.blocks,
+        `the music goes on through slow frames: of ${slow.blocks} sound blocks ${slow.silent} silent and ` +
+        `${slow.repeated} repeated (${slow.late} of ${slow.callbacks} audio callbacks on the page's thread late)`);
 
   // 5. Reload: the title again, "Load Saved Game" enabled, and it returns to the setup.
   await reloadToTitle(b);
@@ -340,31 +335,82 @@ async function main() {
   check((await b.eval('[Module._kelvo_stage(), document.getElementById("canvas").width]'))[1] === 1920,
         'the canvas keeps its 1920 pixels, so the layout does not change');
 
-  // 8. The first key on the title, pressed as soon as the title shows while the battle pictures
-  // still load, is answered at once: page time from the key to the first moment the stage has
-  // changed (the issue's figure is 0.2 s; the bound leaves room for a loaded test machine).
+  // 8. The title first: with the rest of the assets held back on the network, the title shows from
+  // its own package, and the first key, pressed as soon as it shows, is answered within 0.2 s of
+  // its showing (page time to the first moment the stage has changed). The story then waits, with a
+  // "Loading..." line, until the rest has arrived.
   await b.send('Emulation.clearDeviceMetricsOverride', {});
-  await reloadToTitle(b);
+  await b.send('Network.enable');
+  await b.send('Network.setCacheDisabled', { cacheDisabled: true });
+  const held = [];
+  b.handlers.set('Fetch.requestPaused', (p) => held.push(p.requestId));
+  await b.send('Fetch.enable', { patterns: [{ urlPattern: '*kelvo-rest.data*', requestStage: 'Request' }] });
+  await b.send('Page.addScriptToEvaluateOnNewDocument', { source: TITLE_WATCH });
+  await b.eval('window.kelvoReady = false');
+  await b.send('Page.reload', {});
+  const key = await firstKeyOnTitle(b);
+  log(`reload with the rest held back (${held.length} request(s)): the title showed at ${(key.titleMs / 1000).toFixed(2)} s, ` +
+      `SPACE pressed ${(key.pressedMs - key.titleMs).toFixed(0)} ms later and answered ` +
+      `${(key.answeredMs - key.pressedMs).toFixed(0)} ms after that`);
+  check(held.length > 0 && key.restIn === false, 'the title shows while the rest of the assets is still on its way');
+  check(key.answeredMs - key.titleMs < 200,
+        `the first key on the title is answered within 0.2 s of the title showing (${(key.answeredMs - key.titleMs).toFixed(0)} ms)`);
+  await b.frames(3);
+  const waiting = await b.eval('[Module._kelvo_stage(), Module._kelvo_stage_ready()]');
+  await b.shot('09-story-waits-for-the-rest');
+  check(waiting[0] === STAGE.INTRO && waiting[1] === 0, 'the story waits for its pictures while the rest is held back');
+  for (const requestId of held) await b.send('Fetch.continueRequest', { requestId });
+  await b.send('Fetch.disable');
+  const arrived = await b.until('Module._kelvo_stage_ready() === 1', 60000);
+  await sleep(1000);
+  await b.shot('10-story-after-the-rest');
+  check(arrived && (await b.eval('Module.kelvoAllAssetsIn === true && music.context !== null')),
+        'once the rest has arrived the story shows and the music plays');
+}
+
+// Fullscreen keeps Escape for the game: the page asks the browser to let it have Escape (the
+// keyboard lock) while in fullscreen, so that Escape closes the family tree instead of only leaving
+// fullscreen, and gives it back on leaving. (Headless Chromium has no browser frame that would
+// take Escape itself, so this shows the page's side: the lock asked for in fullscreen, and the game
+// getting Escape there.)
+async function fullscreenKeepsEscape(b) {
   await b.eval(`(() => {
-    window.kelvoKey = null;
-    addEventListener('keydown', () => {
-      if (window.kelvoKey) return;
-      const key = window.kelvoKey = { at: performance.now(), loading: !Module._kelvo_field_pictures_ready() };
-      const watch = () => {
-        if (Module._kelvo_stage() !== ${STAGE.TITLE}) key.reactedMs = performance.now() - key.at;
-        else setTimeout(watch, 1);
-      };
-      watch();
-    }, true);
+    window.kelvoLocks = [];
+    const k = navigator.keyboard;
+    if (!k) return;
+    const lock = k.lock.bind(k), unlock = k.unlock.bind(k);
+    k.lock = (keys) => { window.kelvoLocks.push('lock ' + (keys || []).join() + (document.fullscreenElement ? ' in fullscreen' : '')); return lock(keys); };
+    k.unlock = () => { window.kelvoLocks.push('unlock'); return unlock(); };
   })()`);
-  await b.send('Input.dispatchKeyEvent', { type: 'keyDown', key: ' ', code: 'Space', windowsVirtualKeyCode: 32, text: ' ' });
-  await b.until('window.kelvoKey && window.kelvoKey.reactedMs !== undefined', 20000);
-  await b.send('Input.dispatchKeyEvent', { type: 'keyUp', key: ' ', code: 'Space', windowsVirtualKeyCode: 32 });
-  const key = await b.eval('window.kelvoKey');
-  log(`first key: answered ${key && key.reactedMs !== undefined ? key.reactedMs.toFixed(0) + ' ms' : 'never'} after it ` +
-      `was pressed, ${key && key.loading ? 'while' : 'after'} the battle pictures loaded`);
-  check(key && key.reactedMs !== undefined && key.reactedMs < 1000,
-        'the first key on the title is answered within a second while the pictures load');
+  const clickFullscreenButton = async () => {
+    const [x, y] = await b.eval(`(() => { const r = document.getElementById('fullscreen').getBoundingClientRect();
+                                          return [r.left + r.width / 2, r.top + r.height / 2]; })()`);
+    await b.send('Input.dispatchMouseEvent', { type: 'mouseMoved', x, y });
+    await b.send('Input.dispatchMouseEvent', { type: 'mousePressed', x, y, button: 'left', clickCount: 1 });
+    await b.send('Input.dispatchMouseEvent', { type: 'mouseReleased', x, y, button: 'left', clickCount: 1 });
+  };
+  const escape = { key: 'Escape', code: 'Escape', windowsVirtualKeyCode: 27, nativeVirtualKeyCode: 27 };
+  await clickFullscreenButton();
+  const full = await b.until('document.fullscreenElement !== null', 10000);
+  await b.until('window.kelvoLocks.length > 0', 5000);
+  await b.frames(2);
+  await b.press('l', 'KeyL', 76);
+  const opened = (await b.eval('Module._kelvo_lineage_open ? Module._kelvo_lineage_open() : -1')) === 1;
+  await b.shot('03b-family-tree-in-fullscreen');
+  await b.send('Input.dispatchKeyEvent', { type: 'keyDown', ...escape });
+  await b.frames(2);
+  await b.send('Input.dispatchKeyEvent', { type: 'keyUp', ...escape });
+  await b.frames(2);
+  const [closed, stillFull] = await b.eval('[Module._kelvo_lineage_open && Module._kelvo_lineage_open() === 0, document.fullscreenElement !== null]');
+  const locks = await b.eval('window.kelvoLocks');
+  check(full && locks[0] === 'lock Escape in fullscreen' && opened && closed && stillFull,
+        `in fullscreen the page keeps Escape (${locks.join('; ') || 'no lock asked'}) and Escape closes the family tree ` +
+        `(opened ${opened}, closed ${closed}, still in fullscreen ${stillFull})`);
+  // The page's bar is not part of the fullscreen view: fullscreen is left as holding Escape would.
+  await b.eval('document.exitFullscreen().then(() => 0, () => 0)');
+  const left = await b.until('document.fullscreenElement === null', 10000);
+  await b.frames(2);
+  check(left && (await b.eval('window.kelvoLocks')).includes('unlock'), 'leaving fullscreen gives Escape back to the browser');
 }
 
 main().then(() => {

@@ -1,16 +1,25 @@
 // Not a test: measures browser builds side by side in one run, each on a fresh Chromium profile in
 // turn. For every build folder given: the page's download (raw, and gzip -9 as a server could send
 // it), the time from navigation to the title with its pictures, the first key's answer on that
-// title, and in the first battle at x8 once 60 units are on the field (or after two minutes), the
-// frames shown per second and game time per real second over 15 s.
+// title (pressed as soon as it shows; from the title's showing to the game leaving it), and in the first battle at x8 once 60 units are on the field (or after five minutes), over
+// 15 s each: the frames shown per second, game time per real second, and the sound (the shares of
+// blocks sent to the speakers that were silent or repeated, and of the audio library's callbacks
+// on the page's thread that came late: see AUDIO_TAP), first as the page runs, then with every
+// display frame slowed by KELVO_SLOW_MS (default 100) ms of other work on the page's thread before
+// the game's callback. The music plays throughout, so a silent or repeated block is a break in it.
+// KELVO_TITLE_ONLY=1 stops after the first key (a build may be given more than once, to see the spread);
+// KELVO_THROTTLE_MBPS=10 has the browser download at 10 Mbit/s with 20 ms latency, as over a network.
 // Usage: node tests/web/measure.mjs BUILD_WEB_DIR [BUILD_WEB_DIR ...]
 import { existsSync, readdirSync, readFileSync, statSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { gzipSync } from 'node:zlib';
 
-import { Browser, STAGE, cleanUp, log, sleep, startServer } from './page.mjs';
+import { AUDIO_TAP, Browser, STAGE, TITLE_WATCH, cleanUp, firstKeyOnTitle, log, measureWindow, startServer } from './page.mjs';
 
-const PAGE_FILES = /^(index\.html|kelvo\.(js|wasm|data)|favicon\.png)$/;
+const PAGE_FILES = /^(index\.html|kelvo(-rest)?\.(js|wasm|data)|favicon\.png)$/;
+const SLOW_MS = Number(process.env.KELVO_SLOW_MS || 100);
+const TITLE_ONLY = process.env.KELVO_TITLE_ONLY === '1';
+const THROTTLE_MBPS = Number(process.env.KELVO_THROTTLE_MBPS || 0);
 
 async function measure(webDir) {
   const siteDir = existsSync(join(webDir, 'site', 'index.html')) ? join(webDir, 'site') : webDir;
@@ -23,50 +32,45 @@ async function measure(webDir) {
   const b = new Browser(webDir);
   await b.attach();
   // The title with its pictures, as the page's clock sees it, and the first key pressed at once.
-  await b.send('Page.addScriptToEvaluateOnNewDocument', { source: `
-    (function watch() {
-      if (typeof Module === 'object' && Module._kelvo_stage_ready && window.kelvoReady && Module._kelvo_stage_ready())
-        window.kelvoTitleShownMs = performance.now();
-      else setTimeout(watch, 5);
-    })();
-    addEventListener('keydown', () => {
-      if (window.kelvoKey) return;
-      const key = window.kelvoKey = { at: performance.now() };
-      (function watch() {
-        if (Module._kelvo_stage() !== ${STAGE.TITLE}) key.answeredMs = performance.now() - key.at;
-        else setTimeout(watch, 1);
-      })();
-    }, true);` });
+  await b.send('Page.addScriptToEvaluateOnNewDocument', { source: AUDIO_TAP });
+  await b.send('Page.addScriptToEvaluateOnNewDocument', { source: TITLE_WATCH });
+  if (THROTTLE_MBPS > 0) {
+    await b.send('Network.enable');
+    await b.send('Network.emulateNetworkConditions', { offline: false, latency: 20, uploadThroughput: -1,
+                                                       downloadThroughput: THROTTLE_MBPS * 1e6 / 8 });
+  }
   await b.send('Page.navigate', { url: `http://127.0.0.1:${port}/index.html` });
-  await b.waitFor('the title', 'window.kelvoTitleShownMs !== undefined', 300000);
-  const titleMs = await b.eval('window.kelvoTitleShownMs');
-  await b.send('Input.dispatchKeyEvent', { type: 'keyDown', key: ' ', code: 'Space', windowsVirtualKeyCode: 32, text: ' ' });
-  await b.waitFor('the first key', 'window.kelvoKey && window.kelvoKey.answeredMs !== undefined', 60000);
-  await b.send('Input.dispatchKeyEvent', { type: 'keyUp', key: ' ', code: 'Space', windowsVirtualKeyCode: 32 });
-  const keyMs = await b.eval('window.kelvoKey.answeredMs');
+  const first = await firstKeyOnTitle(b);
+  const titleMs = first.titleMs, keyMs = first.answeredMs - first.titleMs;
+  if (TITLE_ONLY) {
+    await cleanUp();
+    return { webDir, raw, gzip, titleMs, keyMs };
+  }
   // Through the story to the setup, then the battle at x8.
+  await b.waitFor('the story\'s pictures', 'Module._kelvo_stage_ready() === 1', 120000);
   for (let i = 0; i < 20 && (await b.stage()) === STAGE.INTRO; i++) await b.press(' ', 'Space', 32);
   await b.waitFor('the setup', `Module._kelvo_stage() === ${STAGE.FIRST_SETUP}`, 60000);
-  await b.press(' ', 'Space', 32);
+  await b.waitFor('the setup\'s pictures', 'Module._kelvo_stage_ready() === 1', 120000);
+  // An army: the first roster unit dragged onto the grid's first column while the money lasts.
+  for (let row = 0; row < 6; row++) {
+    const money = await b.eval('Module._kelvo_money()');
+    await b.mouse('mouseMoved', await b.uiPoint(74, 304));
+    await b.mouse('mousePressed', await b.uiPoint(74, 304));
+    await b.mouse('mouseMoved', await b.uiPoint(234, 368 + 130 * row));
+    await b.mouse('mouseReleased', await b.uiPoint(234, 368 + 130 * row));
+    if ((await b.eval('Module._kelvo_money()')) === money) break;
+  }
+  // "Fight!" (a second SPACE when it asks about an empty army).
+  for (let i = 0; i < 3 && (await b.stage()) === STAGE.FIRST_SETUP; i++) await b.press(' ', 'Space', 32);
   await b.waitFor('the battle', `Module._kelvo_stage() === ${STAGE.BATTLE}`, 60000);
   await b.press('4', 'Digit4', 52);
-  await b.until('Module._kelvo_units(0) + Module._kelvo_units(1) >= 60', 120000);
+  await b.until('Module._kelvo_units(0) + Module._kelvo_units(1) >= 60', 300000);
   const units = await b.eval('Module._kelvo_units(0) + Module._kelvo_units(1)');
-  const [shown, gameFrames, seconds] = await b.eval(`new Promise((done) => {
-    const protos = [window.WebGLRenderingContext, window.WebGL2RenderingContext].filter((c) => c).map((c) => c.prototype);
-    const clears0 = protos.map((p) => p.clear), raf = window.requestAnimationFrame;
-    let clears = 0, shown = 0;
-    protos.forEach((p, i) => { p.clear = function (...args) { clears += 1; return clears0[i].apply(this, args); }; });
-    window.requestAnimationFrame = (callback) => raf((t) => { clears = 0; callback(t); if (clears > 0) shown += 1; });
-    const start = performance.now(), frames0 = Module._kelvo_game_frames();
-    setTimeout(() => {
-      protos.forEach((p, i) => { p.clear = clears0[i]; });
-      window.requestAnimationFrame = raf;
-      done([shown, Module._kelvo_game_frames() - frames0, (performance.now() - start) / 1000]);
-    }, 15000);
-  })`);
+  const army = await b.eval('Module._kelvo_army_units()');
+  const plain = await b.eval(measureWindow(0, 15));
+  const slowed = await b.eval(measureWindow(SLOW_MS, 15));
   await cleanUp();
-  return { webDir, raw, gzip, titleMs, keyMs, units, fps: shown / seconds, gameRate: gameFrames / 60 / seconds };
+  return { webDir, raw, gzip, titleMs, keyMs, units, army, plain, slowed };
 }
 
 const results = [];
@@ -76,9 +80,18 @@ for (const dir of process.argv.slice(2)) {
   log(JSON.stringify(results[results.length - 1]));
 }
 const mb = (n) => (n / 1e6).toFixed(2) + ' MB';
+const share = (part, all) => `${part}/${all} (${(100 * part / Math.max(1, all)).toFixed(1)}%)`;
+const window_ = (w) => `${w.fps.toFixed(1)} frames shown/s, game time ${w.gameRate.toFixed(2)} of real time, ` +
+                       `sound blocks silent ${share(w.silent, w.blocks)}, repeated ${share(w.repeated, w.blocks)}, ` +
+                       `audio callbacks late ${share(w.late, w.callbacks)}, ${w.units} units at the end`;
 for (const r of results) {
+  if (TITLE_ONLY) {
+    console.log(`${r.webDir}: download ${mb(r.raw)} (gzip ${mb(r.gzip)}), title at ${(r.titleMs / 1000).toFixed(2)} s, ` +
+                `first key answered ${r.keyMs.toFixed(0)} ms after the title showed`);
+    continue;
+  }
   console.log(`${r.webDir}: download ${mb(r.raw)} (gzip ${mb(r.gzip)}), title at ${(r.titleMs / 1000).toFixed(2)} s, ` +
-              `first key answered in ${r.keyMs.toFixed(0)} ms, x8 battle with ${r.units} units: ` +
-              `${r.fps.toFixed(1)} frames shown/s, game time ${r.gameRate.toFixed(2)} of real time`);
+              `first key answered ${r.keyMs.toFixed(0)} ms after the title showed, x8 battle (an army of ${r.army}) with ${r.units} units:\n` +
+              `  as it runs: ${window_(r.plain)}\n  slowed by ${SLOW_MS} ms a display frame: ${window_(r.slowed)}`);
 }
 process.exit(0);

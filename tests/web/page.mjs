@@ -51,6 +51,7 @@ export class Browser {
     this.consoleLines = [];
     this.dialogs = [];
     this.dialogAnswer = true;
+    this.handlers = new Map();  // other events by method: a function of their parameters
     let buffer = '';
     this.proc.stdio[4].on('data', (chunk) => {
       buffer += chunk.toString('utf8');
@@ -66,6 +67,8 @@ export class Browser {
           // The page's questions are answered as `dialogAnswer` says, and remembered.
           this.dialogs.push(msg.params.message);
           this.send('Page.handleJavaScriptDialog', { accept: this.dialogAnswer }, msg.sessionId);
+        } else if (this.handlers.has(msg.method)) {
+          this.handlers.get(msg.method)(msg.params);
         } else if (msg.method === 'Runtime.consoleAPICalled') {
           this.consoleLines.push(msg.params.args.map((a) => a.value ?? a.description).join(' '));
         } else if (msg.method === 'Runtime.exceptionThrown') {
@@ -158,3 +161,130 @@ export class Browser {
   stage() { return this.eval('Module._kelvo_stage()'); }
 }
 
+// A script for every new document: whatever the page connects to an audio context's speakers also
+// goes through a counter on the browser's audio thread, which counts the 128-sample blocks, those
+// that are all zero and those that repeat one of the 64 blocks before them exactly (a callback on
+// the page's thread that came too late has its last output played again), summed over the page's
+// audio contexts (the game has one) in window.kelvoAudio: blocks, silent, repeated. The audio
+// library's callbacks on the page's thread are counted too: all, and those that ran after the time
+// their output was due to be played (late).
+export const AUDIO_TAP = `(() => {
+  window.kelvoAudio = { blocks: 0, silent: 0, repeated: 0, callbacks: 0, late: 0 };
+  const counter = \`registerProcessor('kelvo-silence', class extends AudioWorkletProcessor {
+    constructor() { super(); this.counts = [0, 0, 0]; this.sent = 0; this.recent = []; }
+    process(inputs) {
+      let sum = 0;
+      (inputs[0] || []).forEach((channel, c) => { for (let i = 0; i < channel.length; i++) sum += channel[i] * (i + 1 + 1000 * c); });
+      this.counts[0] += 1;
+      if (sum === 0) this.counts[1] += 1;
+      else if (this.recent.includes(sum)) this.counts[2] += 1;
+      this.recent.push(sum);
+      if (this.recent.length > 64) this.recent.shift();
+      if (this.counts[0] - this.sent >= 64) { this.sent = this.counts[0]; this.port.postMessage(this.counts); }
+      return true;
+    }
+  });\`;
+  const buses = new Map();
+  function bus(context) {
+    if (buses.has(context)) return buses.get(context);
+    const gain = new GainNode(context);
+    buses.set(context, gain);
+    const url = URL.createObjectURL(new Blob([counter], { type: 'text/javascript' }));
+    context.audioWorklet.addModule(url).then(() => {
+      const node = new AudioWorkletNode(context, 'kelvo-silence');
+      const counts = [0, 0, 0];
+      node.port.onmessage = (e) => {
+        ['blocks', 'silent', 'repeated'].forEach((name, i) => { window.kelvoAudio[name] += e.data[i] - counts[i]; counts[i] = e.data[i]; });
+      };
+      const mute = new GainNode(context, { gain: 0 });
+      connect.call(gain, node);
+      connect.call(node, mute);
+      connect.call(mute, context.destination);
+    });
+    return gain;
+  }
+  const connect = AudioNode.prototype.connect;
+  AudioNode.prototype.connect = function (target, ...rest) {
+    if (target instanceof AudioDestinationNode) connect.call(this, bus(target.context));
+    return connect.call(this, target, ...rest);
+  };
+  const createScriptProcessor = BaseAudioContext.prototype.createScriptProcessor;
+  BaseAudioContext.prototype.createScriptProcessor = function (...args) {
+    const node = createScriptProcessor.apply(this, args);
+    node.addEventListener('audioprocess', (e) => {
+      window.kelvoAudio.callbacks += 1;
+      if (this.currentTime > e.playbackTime) window.kelvoAudio.late += 1;
+    });
+    return node;
+  };
+})();`;
+
+// A page expression: over `seconds`, with every display frame first spending `slowMs` ms on other
+// work on the page's thread, the frames shown per second (display frames that cleared the screen),
+// the most clears in one display frame, game time per real second (game frames / 60) and the audio
+// blocks counted by AUDIO_TAP (all, and silent).
+export const measureWindow = (slowMs, seconds) => `new Promise((done) => {
+  const protos = [window.WebGLRenderingContext, window.WebGL2RenderingContext].filter((c) => c).map((c) => c.prototype);
+  const clears0 = protos.map((p) => p.clear), raf = window.requestAnimationFrame;
+  let clears = 0, shown = 0, mostClears = 0;
+  protos.forEach((p, i) => { p.clear = function (...args) { clears += 1; return clears0[i].apply(this, args); }; });
+  window.requestAnimationFrame = (callback) => raf((t) => {
+    const until = performance.now() + ${slowMs};
+    while (performance.now() < until) { /* another task's work */ }
+    clears = 0;
+    callback(t);
+    if (clears > 0) shown += 1;
+    mostClears = Math.max(mostClears, clears);
+  });
+  const start = performance.now(), frames0 = Module._kelvo_game_frames();
+  const audio0 = { ...window.kelvoAudio };
+  setTimeout(() => {
+    protos.forEach((p, i) => { p.clear = clears0[i]; });
+    window.requestAnimationFrame = raf;
+    // The counter's last report comes from the audio thread a moment later.
+    setTimeout(() => {
+      const s = (performance.now() - start) / 1000;
+      done({ fps: shown / s, shown, mostClears, gameRate: (Module._kelvo_game_frames() - frames0) / 60 / s,
+             blocks: window.kelvoAudio.blocks - audio0.blocks, silent: window.kelvoAudio.silent - audio0.silent,
+             repeated: window.kelvoAudio.repeated - audio0.repeated, callbacks: window.kelvoAudio.callbacks - audio0.callbacks,
+             late: window.kelvoAudio.late - audio0.late,
+             units: Module._kelvo_units(0) + Module._kelvo_units(1) });
+    }, 200);
+  }, ${seconds * 1000});
+})`;
+
+// A script for every new document: window.kelvoTitleShown, a promise of the page time at which the
+// title first showed with its pictures; and for the first key pressed on the page, window.kelvoKey:
+// its page time (at), whether the rest of the assets was in then (restIn), and the page time at
+// which the game answered it by leaving the title (answeredAt).
+export const TITLE_WATCH = `(() => {
+  window.kelvoTitleShown = new Promise((done) => {
+    (function watch() {
+      if (typeof Module === 'object' && window.kelvoReady && Module._kelvo_stage_ready && Module._kelvo_stage_ready())
+        done(performance.now());
+      else setTimeout(watch, 1);
+    })();
+  });
+  addEventListener('keydown', () => {
+    if (window.kelvoKey) return;
+    const key = window.kelvoKey = { at: performance.now(), restIn: !!Module.kelvoAllAssetsIn };
+    (function watch() {
+      if (Module._kelvo_stage() !== ${STAGE.TITLE}) key.answeredAt = performance.now();
+      else setTimeout(watch, 1);
+    })();
+  }, true);
+})();`;
+
+// Presses SPACE as soon as the title of the page being loaded shows (TITLE_WATCH must be in it) and
+// waits for the game's answer: the page times of the title, the key and the answer, ms.
+export async function firstKeyOnTitle(b) {
+  await b.waitFor('the new page', "window.kelvoTitleShown !== undefined", 120000);
+  const titleMs = await b.eval('window.kelvoTitleShown');
+  const space = { key: ' ', code: 'Space', windowsVirtualKeyCode: 32, nativeVirtualKeyCode: 32 };
+  await b.send('Input.dispatchKeyEvent', { type: 'keyDown', ...space, text: ' ' });
+  await b.until('window.kelvoKey && window.kelvoKey.answeredAt !== undefined', 20000);
+  await b.send('Input.dispatchKeyEvent', { type: 'keyUp', ...space });
+  const key = await b.eval('window.kelvoKey');
+  return { titleMs, pressedMs: key ? key.at : NaN, answeredMs: key && key.answeredAt !== undefined ? key.answeredAt : NaN,
+           restIn: key ? key.restIn : null };
+}
