@@ -84,6 +84,39 @@ static Font load_font_checked(const char* path, int size, int* codepoints, int c
     return GetFontDefault();
 }
 
+#ifndef __EMSCRIPTEN__
+// True when the file starts as an MP3 does: an ID3 tag or an MPEG audio frame's sync bits.
+static bool looks_like_mp3(const char* path) {
+    unsigned char head[3] = {};
+    FILE* f = fopen(path, "rb");
+    if (f == nullptr) return false;
+    size_t n = fread(head, 1, sizeof head, f);
+    fclose(f);
+    if (n < sizeof head) return false;
+    return (head[0] == 'I' && head[1] == 'D' && head[2] == '3') || (head[0] == 0xFF && (head[1] & 0xE0) == 0xE0);
+}
+
+// Starts the looping music. A missing or damaged file gives one line and the game plays on
+// without music (game.music stays empty, which the frame's music update and the exit skip).
+// Without an audio device no stream can be made, which says nothing about the file: the file is
+// then only checked, not loaded.
+static void load_music(const char* path) {
+    game.music = Music{};
+    bool present = FileExists(path);
+    bool readable = present && looks_like_mp3(path);
+    if (readable && !IsAudioDeviceReady()) return;
+    if (readable) game.music = LoadMusicStream(path);
+    if (!IsMusicValid(game.music)) {
+        report_asset_fault("Music", path, present ? "damaged (not a readable MP3)" : "missing",
+                           "the game plays without music");
+        game.music = Music{};
+        return;
+    }
+    SetMusicVolume(game.music, 0.25f);
+    PlayMusicStream(game.music);
+}
+#endif
+
 // Sounds, the font with its Cyrillic range, and the looping music; the pictures come from the
 // loader (game/loader.cpp).
 static void load_assets() {
@@ -106,9 +139,7 @@ static void load_assets() {
     // follows the game's master volume (Mute).
     EM_ASM({ if (Module.kelvoPlayMusic) Module.kelvoPlayMusic(UTF8ToString($0), $1); }, "assets/ambient_r2.mp3", 0.25);
 #else
-    game.music = LoadMusicStream("assets/ambient_r2.mp3");
-    SetMusicVolume(game.music, 0.25f);
-    PlayMusicStream(game.music);
+    load_music("assets/ambient_r2.mp3");
 #endif
 }
 

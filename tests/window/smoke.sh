@@ -126,6 +126,18 @@ for line in "Picture assets/units.png is damaged (not a readable picture): units
   [ "$(grep -cF "$line" "$TMP/game.log")" -eq 1 ] || fail "not one line: $line"
 done
 
+echo "== with a damaged music file =="
+# Music that is not an MP3 at all: one line names it (raylib is not asked to open it, so it adds
+# none), and the game plays on without music.
+mkdir "$TMP/nomusic"
+cp -rs "$ROOT/assets" "$TMP/nomusic/assets"
+rm "$TMP/nomusic/assets/ambient_r2.mp3"
+echo "not a piece of music" > "$TMP/nomusic/assets/ambient_r2.mp3"
+run_game "$TMP/nomusic" "$SHOTS/smoke-damaged-music.png"
+line="Music assets/ambient_r2.mp3 is damaged (not a readable MP3): the game plays without music"
+[ "$(grep -cF "$line" "$TMP/game.log")" -eq 1 ] || fail "not one line: $line"
+[ "$(grep -c "ambient_r2" "$TMP/game.log")" -eq 1 ] || fail "more than one line about the damaged music"
+
 echo "== without a display =="
 # No window can open: the game says so and exits with status 1 instead of running on without one.
 mkdir "$TMP/nodisplay"
