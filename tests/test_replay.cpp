@@ -1,13 +1,17 @@
 // Replays: a battle recorded with the player's commands plays back to the same end at any speed, in
 // this process or a fresh one (kelvo-sim --replay); seeking gives the state of playing to the same
 // step; a missing, damaged or foreign file is refused whole; watching a replay leaves the campaign;
-// while a replay plays only the view's commands and the replay's own act.
+// while a replay plays only the view's commands and the replay's own act. A sandbox played on from
+// any step of a replay ends as the replay did when no command is given, leaves every campaign file
+// and the game record as they were, and a kept sandbox run verifies as any replay.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -27,6 +31,7 @@
 #include "game/stages.h"
 #include "quiet_stdout.h"
 #include "ui/replay_screen.h"
+#include "ui/sandbox_screen.h"
 #include "units/random.h"
 
 namespace {
@@ -397,6 +402,261 @@ TEST_F(Replay, AFullCommandArrayCutsTheReplaySanely) {
     EXPECT_EQ(replay_step_now(), 90u);
 }
 
+// --- Sandbox: "Play from here" ------------------------------------------------------------------------------
+
+// Plays the running battle (a sandbox's) to its end, step by step.
+void play_to_end() {
+    QuietStdout quiet;
+    while (battle_step()) {
+    }
+}
+
+// The replay watched from its start, at step `step`, as "Watch Again" and a seek leave it.
+void watch_at(uint32_t step) {
+    QuietStdout quiet;
+    issue_command(make_command(CMD_REPLAY_START));
+    ASSERT_TRUE(replay_playing());
+    issue_command(make_command(CMD_REPLAY_SEEK, (int32_t)step));
+    ASSERT_EQ(replay_step_now(), step);
+}
+
+// A purchase the player can make now: the cheapest unit of an unlocked tier the money covers, onto
+// the first empty army cell; CMD_NONE when there is none.
+Command affordable_buy() {
+    const Player& p = game.player;
+    int slot = -1;
+    for (int k = 0; k < p.nroster && k < MAX_ROSTER; k++) {
+        const Unit& u = p.roster[k];
+        if (u.id != 0 && u.tier <= p.tier && u.cost <= p.money && (slot < 0 || u.cost < p.roster[slot].cost)) slot = k;
+    }
+    for (int r = 0; r < ARMY_ROWS && slot >= 0; r++)
+        for (int c = 0; c < ARMY_COLS; c++)
+            if (p.army[r][c].id == 0) return replay_script::cell_command(CMD_BUY, slot, r, c);
+    return make_command(CMD_NONE);
+}
+
+// The files of a folder (not its replays) with their bytes.
+std::vector<std::pair<std::string, std::string>> campaign_files(const std::string& dir) {
+    std::vector<std::pair<std::string, std::string>> files;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d)) {
+            std::string name = e->d_name;
+            if (name != "." && name != ".." && name != "replays" && name != "sim.out")
+                files.emplace_back(name, read_bytes(dir + "/" + name));
+        }
+        closedir(d);
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// Taken over at any step and given no command, the sandbox plays to the end the replay recorded:
+// the same state hash, ledger, outcome, length and losses. The battle without the player's hand
+// has no entry at all; the busy hand's last command comes at frame 1,200 (before step 4,000), so
+// from the middle of its battle on the sandbox has nothing of the recording to miss.
+TEST_F(Replay, ASandboxWithoutCommandsEndsAsTheReplay) {
+    struct Case {
+        const char* name;
+        FrameInput hand;
+        double at;  // the step of taking over, as a fraction of the battle
+    };
+    const Case cases[] = {
+        {"no hand, at the start", nullptr, 0.0},
+        {"no hand, a third in", nullptr, 1.0 / 3.0},
+        {"no hand, just before the end", nullptr, -1.0},
+        {"busy hand, half-way", busy_player, 0.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Original o = record_first_battle(c.hand);
+        ASSERT_TRUE(replay_load(o.file.c_str())) << replay_error();
+        uint32_t steps = replay_info().steps;
+        uint32_t at = c.at < 0 ? steps - 1 : (uint32_t)(c.at * steps);
+        ASSERT_NO_FATAL_FAILURE(watch_at(at));
+        issue_command(make_command(CMD_SANDBOX_START));
+        ASSERT_TRUE(replay_sandbox()) << replay_error();
+        EXPECT_FALSE(replay_playing());
+        EXPECT_EQ(replay_sandbox_result().taken_over_at, at);
+        play_to_end();
+        const SandboxResult& r = replay_sandbox_result();
+        ASSERT_TRUE(r.finished);
+        EXPECT_EQ(replay_state_hash(), o.hash);
+        EXPECT_EQ(replay_ledger_hash(), o.ledger_hash);
+        EXPECT_EQ(game.ticks, o.steps);
+        EXPECT_EQ(r.sandbox.outcome, o.result);
+        EXPECT_EQ(r.sandbox.outcome, r.original.outcome);
+        EXPECT_EQ(r.sandbox.steps, r.original.steps);
+        EXPECT_EQ(r.sandbox.losses[0], r.original.losses[0]);
+        EXPECT_EQ(r.sandbox.losses[1], r.original.losses[1]);
+        EXPECT_GT(r.original.losses[0] + r.original.losses[1], 0) << "a battle in which units fell";
+        issue_command(make_command(CMD_REPLAY_LEAVE));
+        EXPECT_FALSE(replay_sandbox());
+    }
+}
+
+// However a sandbox ends (won at once, lost, played to its end, left midway, or back to the replay
+// and then left), the campaign's files (save, family tree, difficulty, ledger, commit record) are
+// byte for byte as they were, the game record is the campaign's again, and nothing is written by
+// the steps of the campaign a player might try from the sandbox (its result's button, the shop).
+TEST_F(Replay, TheCampaignIsUntouchedHoweverASandboxEnds) {
+    Original o = record_first_battle(busy_player);
+    set_stage(get_next_stage().stage); // the shop, saved
+    const auto files_before = campaign_files(dir_);
+    ASSERT_GE(files_before.size(), 4u) << "the save and its side files";
+    const std::string replay_file = o.file;
+    static Snapshot before, after;
+    take_snapshot(before);
+
+    enum End { WON, LOST, PLAYED_OUT, LEFT_MIDWAY, BACK_THEN_LEFT };
+    const struct {
+        const char* name;
+        End end;
+    } cases[] = {{"won with the pot", WON},
+                 {"lost", LOST},
+                 {"played to its end", PLAYED_OUT},
+                 {"left midway", LEFT_MIDWAY},
+                 {"back to the replay, then left", BACK_THEN_LEFT}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(replay_load(replay_file.c_str())) << replay_error();
+        ASSERT_NO_FATAL_FAILURE(watch_at(replay_info().steps / 3));
+        issue_command(make_command(CMD_SANDBOX_START));
+        ASSERT_TRUE(replay_sandbox());
+        game.player.money = 100000;
+        issue_command(affordable_buy());
+        {
+            QuietStdout quiet;
+            for (int i = 0; i < 300; i++) battle_step();
+        }
+        if (c.end == WON) {
+            issue_command(make_command(CMD_POT));
+            issue_command(make_command(CMD_POT));
+        }
+        if (c.end == LOST) game.player.units[0].hp = 0; // the player's base falls
+        if (c.end != LEFT_MIDWAY && c.end != BACK_THEN_LEFT) {
+            play_to_end();
+            ASSERT_TRUE(replay_sandbox_result().finished);
+            ASSERT_EQ(game.stage, STAGE_POST_BATTLE);
+            if (c.end == WON || c.end == LOST) {
+                EXPECT_EQ(replay_sandbox_result().sandbox.outcome, c.end == WON ? REPLAY_VICTORY : REPLAY_DEFEAT);
+            }
+            // The result's button and the campaign's next steps do nothing in a sandbox.
+            for (CommandKind k : {CMD_RESULT_NEXT, CMD_SHOP_NEXT, CMD_CROSSOVER, CMD_NEXT_BATTLE})
+                issue_command(make_command(k));
+            EXPECT_EQ(game.stage, STAGE_POST_BATTLE);
+            EXPECT_FALSE(replay_list_allowed()) << "no Replays list over a sandbox";
+        }
+        set_stage(STAGE_SHOP); // a save point's stage, entered from the sandbox, saves nothing
+        if (c.end == BACK_THEN_LEFT) {
+            issue_command(make_command(CMD_SANDBOX_BACK));
+            ASSERT_TRUE(replay_playing());
+        }
+        EXPECT_EQ(campaign_files(dir_), files_before);
+        issue_command(make_command(CMD_REPLAY_LEAVE));
+        EXPECT_FALSE(replay_sandbox());
+        EXPECT_FALSE(replay_playing());
+        take_snapshot(after);
+        EXPECT_EQ(memcmp((const void*)&after, (const void*)&before, sizeof before), 0) << "the game record";
+        EXPECT_EQ(campaign_files(dir_), files_before);
+        EXPECT_EQ(game.stage, STAGE_SHOP);
+    }
+    // The campaign goes on saving once the sandbox is left.
+    set_stage(STAGE_CROSSOVER);
+    EXPECT_NE(campaign_files(dir_), files_before);
+}
+
+// A sandbox with a purchase the original never made ends otherwise; kept, it is a replay marked as a
+// sandbox run from its step, which plays back to its own end here and in kelvo-sim. "Back to
+// Replay" then watches the original again at the step it was taken over, and it still plays to
+// its recorded end.
+TEST_F(Replay, AKeptSandboxRunVerifiesAndTheReplayGoesOn) {
+    ASSERT_NO_FATAL_FAILURE(load_first_battle());
+    const std::string original = replay_last_written();
+    const uint64_t original_hash = replay_info().final_hash;
+    // The first moment after a quarter of the battle at which the player's money buys a unit.
+    uint32_t at = replay_info().steps / 4;
+    ASSERT_NO_FATAL_FAILURE(watch_at(at));
+    while (affordable_buy().kind == CMD_NONE && at + 60 < replay_info().steps / 2) {
+        at += 60;
+        QuietStdout quiet;
+        issue_command(make_command(CMD_REPLAY_SEEK, (int32_t)at));
+    }
+    const Command buy = affordable_buy();
+    ASSERT_EQ(buy.kind, CMD_BUY) << "no moment to buy a unit";
+    const uint64_t hash_at = replay_state_hash();
+    EXPECT_FALSE(replay_keep_sandbox()) << "no sandbox yet";
+    issue_command(make_command(CMD_SANDBOX_START));
+    ASSERT_TRUE(replay_sandbox());
+    int army = game.player.army_size;
+    issue_command(buy);
+    EXPECT_EQ(game.player.army_size, army + 1) << "the player's commands act in a sandbox";
+    issue_command(make_command(CMD_SANDBOX_KEEP));
+    EXPECT_FALSE(replay_sandbox_result().kept) << "kept only once it has ended";
+    play_to_end();
+    ASSERT_TRUE(replay_sandbox_result().finished);
+    const uint64_t sandbox_hash = replay_state_hash();
+    EXPECT_NE(sandbox_hash, original_hash);
+    EXPECT_EQ(std::string(replay_last_written()), original) << "\"Watch Again\" still plays the campaign's battle";
+    issue_command(make_command(CMD_SANDBOX_KEEP));
+    ASSERT_TRUE(replay_sandbox_result().kept) << replay_error();
+    const std::string kept = replay_sandbox_kept_path();
+    EXPECT_NE(kept.find("sandbox"), std::string::npos) << kept;
+
+    // Back to the replay, paused at the step of taking over, in the state the replay has there.
+    issue_command(make_command(CMD_SANDBOX_BACK));
+    ASSERT_TRUE(replay_playing());
+    EXPECT_FALSE(replay_sandbox());
+    EXPECT_TRUE(game.paused);
+    EXPECT_EQ(replay_step_now(), at);
+    EXPECT_EQ(replay_state_hash(), hash_at);
+    play_to_end();
+    EXPECT_TRUE(replay_matches());
+    issue_command(make_command(CMD_REPLAY_LEAVE));
+
+    // The kept run in the list and played back.
+    static ReplayInfo listed[MAX_REPLAY_LIST];
+    int n = replay_list(listed, MAX_REPLAY_LIST);
+    int sandboxes = 0;
+    for (int i = 0; i < n; i++) {
+        if (!(listed[i].flags & REPLAY_FLAG_SANDBOX)) continue;
+        sandboxes++;
+        EXPECT_EQ(listed[i].taken_over_at, at);
+        EXPECT_EQ(listed[i].battle, 1);
+    }
+    EXPECT_EQ(sandboxes, 1);
+    EXPECT_EQ(n, 2) << "the campaign's battle and the sandbox run";
+    ASSERT_TRUE(replay_load(kept.c_str())) << replay_error();
+    EXPECT_EQ(replay_info().final_hash, sandbox_hash);
+    ASSERT_TRUE(replay_start());
+    play_to_end();
+    EXPECT_TRUE(replay_matches());
+    replay_leave();
+
+    std::string sim = simulator_path();
+    if (sim.empty()) GTEST_SKIP() << "kelvo-sim is not built beside this test binary";
+    std::string cmd = "'" + sim + "' --replay '" + kept + "' > '" + dir_ + "/sim.out' 2>&1";
+    int status = system(cmd.c_str());
+    std::string out = read_bytes(dir_ + "/sim.out");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+    EXPECT_NE(out.find("same"), std::string::npos) << out;
+}
+
+// "Play from here" needs a battle still going: at the replay's end, or with no replay playing, it is
+// refused with its line and nothing changes.
+TEST_F(Replay, PlayFromHereNeedsABattleGoingOn) {
+    ASSERT_NO_FATAL_FAILURE(load_first_battle());
+    issue_command(make_command(CMD_SANDBOX_START));
+    EXPECT_FALSE(replay_sandbox()) << "no replay plays";
+    EXPECT_EQ(game.stage, STAGE_POST_BATTLE);
+    ASSERT_NO_FATAL_FAILURE(watch_at(replay_info().steps));
+    uint64_t hash = replay_state_hash();
+    issue_command(make_command(CMD_SANDBOX_START));
+    EXPECT_FALSE(replay_sandbox());
+    EXPECT_TRUE(replay_playing());
+    EXPECT_EQ(replay_state_hash(), hash);
+    EXPECT_NE(std::string(replay_error()).find("over"), std::string::npos) << replay_error();
+}
+
 // --- The replay screens' commands and texts ----------------------------------------------------------------
 
 // "Watch Again" starts at step 0, unpaused, with the timeline of the whole battle (its samples
@@ -470,6 +730,39 @@ TEST_F(Replay, OnlyTheViewsCommandsActInAReplay) {
     int mode = game.camera_mode;
     issue_command(make_command(CMD_CAMERA_MODE));
     EXPECT_NE(game.camera_mode, mode);
+}
+
+// The sandbox's comparison beside the original (with "-" until the sandbox has ended) and the
+// list's word on how a replay's battle was played.
+TEST(ReplayScreenTexts, SandboxComparisonAndKind) {
+    SandboxResult r = {};
+    r.original = BattleEnd{REPLAY_DEFEAT, 60 * 125, {14, 3}};
+    r.sandbox = BattleEnd{REPLAY_VICTORY, 60 * 61, {2, 9}};
+    const struct {
+        bool finished;
+        const char* cells[SANDBOX_ROWS][SANDBOX_COLUMNS];
+    } cases[] = {
+        {true, {{"Outcome", "Defeat", "Victory"}, {"Battle length", "2:05", "1:01"},
+                {"Your units lost", "14", "2"}, {"Enemy units lost", "3", "9"}}},
+        {false, {{"Outcome", "Defeat", "-"}, {"Battle length", "2:05", "-"},
+                 {"Your units lost", "14", "-"}, {"Enemy units lost", "3", "-"}}},
+    };
+    for (const auto& c : cases) {
+        r.finished = c.finished;
+        char cells[SANDBOX_ROWS][SANDBOX_COLUMNS][SANDBOX_CELL_SIZE];
+        sandbox_comparison_cells(r, cells);
+        for (int row = 0; row < SANDBOX_ROWS; row++)
+            for (int col = 0; col < SANDBOX_COLUMNS; col++)
+                EXPECT_STREQ(cells[row][col], c.cells[row][col]) << row << "," << col << " finished " << c.finished;
+    }
+    ReplayInfo info = {};
+    char text[48];
+    replay_kind_text(info, text, sizeof text);
+    EXPECT_STREQ(text, "in the campaign");
+    info.flags = REPLAY_FLAG_SANDBOX;
+    info.taken_over_at = 60 * 95;
+    replay_kind_text(info, text, sizeof text);
+    EXPECT_STREQ(text, "sandbox from 1:35");
 }
 
 // The list's texts and the timeline's mapping from a point to a step.

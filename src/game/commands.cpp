@@ -132,18 +132,47 @@ void apply_command(const Command& c) {
         if (c.value >= 0) replay_seek((uint32_t)c.value);
         break;
     case CMD_REPLAY_LEAVE: replay_leave(); break;
+    case CMD_SANDBOX_START:
+        if (!replay_sandbox_start()) set_warning(replay_error());
+        break;
+    case CMD_SANDBOX_KEEP:
+        if (!replay_keep_sandbox()) set_warning(replay_error());
+        break;
+    case CMD_SANDBOX_BACK: replay_sandbox_back(); break;
     default: break;
     }
 }
 
 bool command_allowed_in_replay(uint8_t kind) {
     return kind == CMD_SPEED || kind == CMD_PAUSE || kind == CMD_SINGLE_STEP || kind == CMD_CAMERA_MODE ||
-           kind == CMD_REPLAY_SEEK || kind == CMD_REPLAY_LEAVE;
+           kind == CMD_REPLAY_SEEK || kind == CMD_REPLAY_LEAVE || kind == CMD_SANDBOX_START;
+}
+
+bool command_allowed_in_sandbox(uint8_t kind, GameStage stage) {
+    switch (kind) {
+    case CMD_REPLAY_LEAVE:
+    case CMD_SANDBOX_KEEP:
+    case CMD_SANDBOX_BACK: return true;
+    case CMD_BUY:
+    case CMD_MOVE:
+    case CMD_SELL:
+    case CMD_TIER_UPGRADE:
+    case CMD_INCOME_UPGRADE:
+    case CMD_SPEED:
+    case CMD_PAUSE:
+    case CMD_SINGLE_STEP:
+    case CMD_CAMERA_MODE:
+    case CMD_DIFFICULTY:
+    case CMD_POT:
+    case CMD_WIN: return stage == STAGE_BATTLE;
+    default: return false;
+    }
 }
 
 void issue_command(const Command& c) {
     if (c.kind == CMD_NONE) return;
     if (replay_playing() && !command_allowed_in_replay(c.kind)) return;
+    if (replay_sandbox() && !command_allowed_in_sandbox(c.kind, game.stage)) return;
     if (game.ncommands < MAX_FRAME_COMMANDS) game.commands[game.ncommands++] = c;
     replay_note_command(c);
     apply_command(c);

@@ -45,8 +45,12 @@ enum CommandKind : uint8_t {
     // Replays: the watched battle takes the game's place until it is left.
     CMD_REPLAY_START = 30,   // plays the loaded replay (replay_load) from its start
     CMD_REPLAY_SEEK = 31,    // the watched replay jumps to step `value`
-    CMD_REPLAY_LEAVE = 32,   // the game back as it was before the replay
-    CMD_COUNT = 33,
+    CMD_REPLAY_LEAVE = 32,   // the game back as it was before the replay (or the sandbox)
+    // Sandbox: the watched battle played on by the player, outside the campaign.
+    CMD_SANDBOX_START = 33,  // "Play from here": the watched replay taken over at its current step
+    CMD_SANDBOX_KEEP = 34,   // the finished sandbox run written as a replay
+    CMD_SANDBOX_BACK = 35,   // back to the replay, at the step the sandbox was taken over
+    CMD_COUNT = 36,
 };
 
 // Whose roster and grid a command acts on: the HUD can show the computer's (a debugging view).
@@ -80,10 +84,14 @@ Command space_command();
 // exist is ignored.
 void apply_command(const Command& c);
 // Whether a command may act while a replay plays: those of the view (speed, pause, single step,
-// camera) and the replay's own; any other would change the battle being watched.
+// camera), the replay's own and "Play from here"; any other would change the battle being watched.
 bool command_allowed_in_replay(uint8_t kind);
-// Adds the command to this frame's list (game.commands) and applies it; while a replay plays, only
-// the commands command_allowed_in_replay lets through.
+// Whether a command may act in a sandbox in `stage`: in its battle those of a battle (the army,
+// upgrades, speed, pause, camera, difficulty, the win), and at any time the sandbox's own and the
+// way back to the campaign; never a step of the campaign (shop, crossover, next battle...).
+bool command_allowed_in_sandbox(uint8_t kind, GameStage stage);
+// Adds the command to this frame's list (game.commands) and applies it; while a replay plays or a
+// sandbox runs, only the commands command_allowed_in_replay or command_allowed_in_sandbox let through.
 void issue_command(const Command& c);
 // Empties this frame's list; the frame's input begins with it.
 void begin_frame_commands();

@@ -19,6 +19,7 @@
 #include "ui/between_battles.h"
 #include "ui/lineage_screen.h"
 #include "ui/replay_screen.h"
+#include "ui/sandbox_screen.h"
 #include "ui/slides.h"
 #include "ui/sound.h"
 
@@ -226,6 +227,8 @@ void run_frame() {
         draw_replay_list(); // a view like the family tree
     } else if (replay_playing()) {
         do_replay_frame(); // the watched battle in the battle stage's place, with its timeline
+    } else if (replay_sandbox()) {
+        do_sandbox_frame(); // the battle played on from a replay, then its end beside the original's
     } else switch (game.stage) {
     case STAGE_TITLE: draw_loading(); break;
     case STAGE_INTRO: draw_intro(); break;

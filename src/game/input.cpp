@@ -43,7 +43,9 @@ void handle_events() {
     // While the family tree is open it takes the frame's keys and mouse; the screen under it stands still.
     if (lineage_screen_keys(IsKeyPressed(KEY_L), IsKeyPressed(KEY_ESCAPE))) return;
     // The replays list takes the frame's input the same way; Escape leaves a watched replay.
-    if (replay_screen_keys(IsKeyPressed(KEY_ESCAPE), IsKeyPressed(KEY_H), IsKeyPressed(KEY_V))) return;
+    ReplayKeys keys = {IsKeyPressed(KEY_ESCAPE), IsKeyPressed(KEY_H), IsKeyPressed(KEY_V),
+                       IsKeyPressed(KEY_F),      IsKeyPressed(KEY_B), IsKeyPressed(KEY_K)};
+    if (replay_screen_keys(keys)) return;
     apply_input(read_input());
 }
 

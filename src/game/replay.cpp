@@ -336,6 +336,13 @@ struct Recorder {
     uint64_t cut_hash;
     uint64_t cut_ledger_hash;
     int32_t battle;
+    bool sandbox;            // a sandbox run: kept in memory at its end, written only when asked
+    uint32_t taken_over_at;  // its step of the replay it was played from
+    bool pending;            // a finished sandbox run not written yet, with its end:
+    int32_t pending_outcome;
+    uint64_t pending_hash;
+    uint64_t pending_ledger_hash;
+    uint32_t pending_steps;
     size_t start_size;
     ReplayEntry entries[REPLAY_MAX_ENTRIES];
     uint8_t start[START_IMAGE_MAX];
@@ -388,6 +395,8 @@ bool read_header(const uint8_t* h, size_t size, ReplayInfo& info) {
     memcpy(&info.date, h + 72, 8);
     info.steps = get_u32(h + 80);
     info.nentries = get_u32(h + 84);
+    info.flags = get_u32(h + 96);
+    info.taken_over_at = get_u32(h + 100);
     return true;
 }
 
@@ -436,13 +445,19 @@ void prune_replays() {
     }
 }
 
-// Writes the finished recording into the replays folder, whole; one line on standard error when it
-// cannot (the game goes on).
-void write_recording(int32_t outcome, uint64_t final_hash, uint64_t ledger_hash, uint32_t steps) {
+// The path of the last sandbox run written, and the line of the last failure to write one.
+char sandbox_kept[FILE_PATH_SIZE + REPLAY_NAME_SIZE];
+char write_error[FILE_PATH_SIZE + 256];
+
+// Writes the finished recording into the replays folder, whole, into `written` (its path); one line
+// on standard error and in write_error when it cannot (the game goes on).
+bool write_recording(int32_t outcome, uint64_t final_hash, uint64_t ledger_hash, uint32_t steps, char* written,
+                     size_t written_size) {
     char folder[FILE_PATH_SIZE];
     if (!replay_folder(folder, sizeof folder) || !make_folder(folder)) {
-        fprintf(stderr, "Replay not kept: cannot make the folder %s\n", folder);
-        return;
+        snprintf(write_error, sizeof write_error, "Replay not kept: cannot make the folder %s", folder);
+        fprintf(stderr, "%s\n", write_error);
+        return false;
     }
     uint8_t* h = file_buffer;
     memset(h, 0, FILE_HEAD_SIZE);
@@ -462,6 +477,9 @@ void write_recording(int32_t outcome, uint64_t final_hash, uint64_t ledger_hash,
     memcpy(h + 84, &rec.nentries, 4);
     uint32_t start_size = (uint32_t)rec.start_size;
     memcpy(h + 88, &start_size, 4);
+    uint32_t flags = rec.sandbox ? (uint32_t)REPLAY_FLAG_SANDBOX : 0u, taken_over_at = rec.sandbox ? rec.taken_over_at : 0;
+    memcpy(h + 96, &flags, 4);
+    memcpy(h + 100, &taken_over_at, 4);
     size_t at = FILE_HEAD_SIZE;
     memcpy(file_buffer + at, rec.entries, rec.nentries * sizeof(ReplayEntry));
     at += rec.nentries * sizeof(ReplayEntry);
@@ -469,8 +487,9 @@ void write_recording(int32_t outcome, uint64_t final_hash, uint64_t ledger_hash,
     unsigned char* deflated = CompressData(rec.start, (int)rec.start_size, &packed);
     if (!deflated || packed <= 0 || at + (size_t)packed > sizeof file_buffer) {
         if (deflated) MemFree(deflated);
-        fprintf(stderr, "Replay not kept: the start state could not be compressed\n");
-        return;
+        snprintf(write_error, sizeof write_error, "Replay not kept: the start state could not be compressed");
+        fprintf(stderr, "%s\n", write_error);
+        return false;
     }
     memcpy(file_buffer + at, deflated, (size_t)packed);
     MemFree(deflated);
@@ -480,7 +499,7 @@ void write_recording(int32_t outcome, uint64_t final_hash, uint64_t ledger_hash,
     uint64_t sum = file_checksum(file_buffer, at);
     memcpy(h + FILE_CHECKSUM_AT, &sum, 8);
 
-    char name[128]; // 47 characters in practice; the folder's listing takes names under REPLAY_NAME_SIZE
+    char name[128]; // 47 (a sandbox run's 55) characters; the listing takes names under REPLAY_NAME_SIZE
     struct tm when;
     time_t t = (time_t)date;
 #ifdef _WIN32
@@ -488,19 +507,22 @@ void write_recording(int32_t outcome, uint64_t final_hash, uint64_t ledger_hash,
 #else
     gmtime_r(&t, &when);
 #endif
-    snprintf(name, sizeof name, "%04d%02d%02d-%02d%02d%02d-battle%04d-%012llu.replay", when.tm_year + 1900,
+    snprintf(name, sizeof name, "%04d%02d%02d-%02d%02d%02d-battle%04d-%s%012llu.replay", when.tm_year + 1900,
              when.tm_mon + 1, when.tm_mday, when.tm_hour, when.tm_min, when.tm_sec, (int)battle,
-             (unsigned long long)rec.start_ticks);
+             rec.sandbox ? "sandbox-" : "", (unsigned long long)rec.start_ticks);
     char path[FILE_PATH_SIZE + REPLAY_NAME_SIZE];
     if (!replay_path(path, sizeof path, name) || !write_file_whole(path, file_buffer, at)) {
-        fprintf(stderr, "Replay not kept: cannot write %s: %s\n", name, file_error_words(last_file_failure().error));
-        return;
+        snprintf(write_error, sizeof write_error, "Replay not kept: cannot write %s: %s", name,
+                 file_error_words(last_file_failure().error));
+        fprintf(stderr, "%s\n", write_error);
+        return false;
     }
-    snprintf(rec.last_written, sizeof rec.last_written, "%s", path);
+    snprintf(written, written_size, "%s", path);
     if (outcome == REPLAY_CUT)
         fprintf(stderr, "Replay %s is cut at step %u: the battle had more than %d commands\n", name, (unsigned)steps,
                 (int)REPLAY_MAX_ENTRIES);
     prune_replays();
+    return true;
 }
 
 // Adds an entry; a full array cuts the replay at this step, keeping the state's hashes there.
@@ -537,6 +559,7 @@ struct Playback {
     uint64_t end_hash;
     uint64_t end_ledger_hash;
     bool end_seen;            // the battle has been played to its end since the replay was loaded
+    BattleEnd end;            // how it ended there
     Ledger end_ledger;        // its ledger there: the timeline of the whole battle
     ReplayInfo info;
     ReplayEntry entries[REPLAY_MAX_ENTRIES];
@@ -677,6 +700,7 @@ void finish_playback(bool victory_known, bool victory) {
     memcpy((void*)&play.end_ledger, (const void*)&ledger, sizeof ledger);
     play.end_seen = true;
     int32_t outcome = !victory_known ? REPLAY_CUT : victory ? REPLAY_VICTORY : REPLAY_DEFEAT;
+    play.end = BattleEnd{outcome, step_now(), {game.player.losses, game.computer.losses}};
     play.matches = outcome == play.info.outcome && play.end_hash == play.info.final_hash &&
                    play.end_ledger_hash == play.info.ledger_hash && step_now() == play.info.steps;
 }
@@ -710,6 +734,47 @@ void rewind_cursor(uint32_t step) {
     while (play.cursor < play.info.nentries && play.entries[play.cursor].step < step) play.cursor++;
 }
 
+// The state after `step` steps from the nearest checkpoint at or before it (or the start), whatever
+// stands in the game record now.
+void restore_before(uint32_t step) {
+    int best = -1;
+    for (int i = 0; i < ncheckpoints && checkpoints[i].step <= step; i++) best = i;
+    if (best < 0) {
+        unpack_start(play.start, play.start_size, true);
+        play.finished = false;
+        play.random_after = battle_state.random_state;
+    } else {
+        restore_checkpoint(best);
+    }
+    rewind_cursor(step_now());
+    apply_entries();
+    while (step_now() < step && !play.finished && battle_step()) {
+    }
+}
+
+// Begins recording the battle as it stands now: its state is the recording's start state.
+bool begin_recording_here(bool sandbox_run, uint32_t taken_over_at) {
+    rec.active = false;
+    rec.pending = false;
+    rec.start_size = pack_start(rec.start, sizeof rec.start);
+    if (rec.start_size == 0) return false;
+    rec.active = true;
+    rec.cut = false;
+    rec.nentries = 0;
+    rec.start_ticks = game.ticks;
+    rec.random_after = battle_state.random_state;
+    rec.battle = game.battles;
+    rec.sandbox = sandbox_run;
+    rec.taken_over_at = taken_over_at;
+    return true;
+}
+
+// The sandbox: on from "Play from here" until it goes back to the replay or to the campaign.
+struct Sandbox {
+    bool active;
+    SandboxResult result;
+} sandbox;
+
 } // namespace
 
 // --- Recording hooks ---------------------------------------------------------------------------------------
@@ -721,15 +786,8 @@ void replay_set_recording(bool on) {
 
 void replay_begin_recording() {
     rec.active = false;
-    if (!rec.on || play.playing) return;
-    rec.start_size = pack_start(rec.start, sizeof rec.start);
-    if (rec.start_size == 0) return;
-    rec.active = true;
-    rec.cut = false;
-    rec.nentries = 0;
-    rec.start_ticks = game.ticks;
-    rec.random_after = battle_state.random_state;
-    rec.battle = game.battles;
+    if (!rec.on || campaign_on_hold()) return;
+    begin_recording_here(false, 0);
 }
 
 void replay_step_begins() {
@@ -756,6 +814,8 @@ void replay_step_ends() {
 }
 
 void replay_note_command(const Command& c) {
+    // The replay's and the sandbox's own commands steer the viewer, not the battle.
+    if (c.kind >= CMD_REPLAY_START && c.kind < CMD_COUNT) return;
     if (rec.active && game.stage == STAGE_BATTLE && !play.playing) add_entry(c);
 }
 
@@ -766,12 +826,26 @@ void replay_battle_decided(bool victory) {
     }
     if (!rec.active) return;
     rec.active = false;
-    if (rec.cut) write_recording(REPLAY_CUT, rec.cut_hash, rec.cut_ledger_hash, rec.cut_step);
-    else write_recording(victory ? REPLAY_VICTORY : REPLAY_DEFEAT, replay_state_hash(), replay_ledger_hash(),
-                         (uint32_t)(game.ticks - rec.start_ticks));
+    rec.pending_outcome = rec.cut ? REPLAY_CUT : victory ? REPLAY_VICTORY : REPLAY_DEFEAT;
+    rec.pending_hash = rec.cut ? rec.cut_hash : replay_state_hash();
+    rec.pending_ledger_hash = rec.cut ? rec.cut_ledger_hash : replay_ledger_hash();
+    rec.pending_steps = rec.cut ? rec.cut_step : (uint32_t)(game.ticks - rec.start_ticks);
+    if (rec.sandbox) {
+        // Kept in memory: the player decides on the result screen whether it becomes a replay.
+        rec.pending = true;
+        SandboxResult& r = sandbox.result;
+        r.finished = true;
+        r.sandbox = BattleEnd{victory ? REPLAY_VICTORY : REPLAY_DEFEAT, step_now(),
+                              {game.player.losses, game.computer.losses}};
+        return;
+    }
+    write_recording(rec.pending_outcome, rec.pending_hash, rec.pending_ledger_hash, rec.pending_steps,
+                    rec.last_written, sizeof rec.last_written);
 }
 
 bool replay_playing() { return play.playing; }
+
+bool campaign_on_hold() { return play.playing || sandbox.active; }
 
 const char* replay_last_written() { return rec.last_written; }
 
@@ -787,7 +861,7 @@ static bool refuse(const char* path, const char* why) {
 
 bool replay_load(const char* path) {
     play.loaded = false;
-    if (play.playing) return refuse(path, "a replay is playing");
+    if (campaign_on_hold()) return refuse(path, "a replay is playing");
     if (!is_regular_file(path)) return refuse(path, "no such file");
     FILE* f = fopen(path, "rb");
     if (!f) return refuse(path, "cannot be read");
@@ -861,7 +935,7 @@ bool replay_set_pinned(const char* name, bool pinned) {
 
 bool replay_start() {
     if (!play.loaded) return false;
-    if (!play.playing) take_snapshot(campaign);
+    if (!campaign_on_hold()) take_snapshot(campaign);
     rec.active = false;
     if (!unpack_start(play.start, play.start_size, true)) {
         restore_snapshot(campaign);
@@ -893,15 +967,8 @@ void replay_seek(uint32_t step) {
     // Forward from where the playback stands when that is nearer than any checkpoint.
     bool from_here = !play.finished && step_now() <= step && (best < 0 || step_now() >= checkpoints[best].step);
     if (!from_here) {
-        if (best < 0) {
-            unpack_start(play.start, play.start_size, true);
-            play.finished = false;
-            play.random_after = battle_state.random_state;
-        } else {
-            restore_checkpoint(best);
-        }
-        rewind_cursor(step_now());
-        apply_entries();
+        restore_before(step);
+        return;
     }
     while (step_now() < step && !play.finished && battle_step()) {
     }
@@ -936,9 +1003,76 @@ ReplayTimeline replay_timeline() {
 }
 
 void replay_leave() {
-    if (!play.playing) return;
+    if (!campaign_on_hold()) return;
     play.playing = false;
+    sandbox.active = false;
+    rec.active = false;
+    rec.pending = false;
     restore_snapshot(campaign);
+}
+
+// --- Sandbox -------------------------------------------------------------------------------------------------
+
+bool replay_sandbox_start() {
+    if (!play.playing) {
+        snprintf(play.error, sizeof play.error, "No replay is playing");
+        return false;
+    }
+    // The original's end, for the comparison at the sandbox's end.
+    if (!play.end_seen) replay_scan();
+    if (!replay_can_take_over()) {
+        snprintf(play.error, sizeof play.error, "The battle is over: seek to an earlier moment to play from there");
+        return false;
+    }
+    // The generator as the playback's next step would find it: the draws of the viewer's clicks
+    // since the last step are not the battle's.
+    battle_state.random_state = play.random_set ? play.random_next : play.random_after;
+    uint32_t at = step_now();
+    if (!begin_recording_here(true, at)) {
+        snprintf(play.error, sizeof play.error, "The battle could not be recorded from here");
+        return false;
+    }
+    sandbox.result = SandboxResult{};
+    sandbox.result.original = play.end;
+    sandbox.result.taken_over_at = at;
+    sandbox.active = true;
+    sandbox_kept[0] = 0;
+    play.playing = false;
+    return true;
+}
+
+bool replay_can_take_over() {
+    return play.playing && !play.finished && game.stage == STAGE_BATTLE && step_now() < play.info.steps;
+}
+
+bool replay_sandbox() { return sandbox.active; }
+
+const SandboxResult& replay_sandbox_result() { return sandbox.result; }
+
+bool replay_keep_sandbox() {
+    if (!sandbox.active || !rec.pending) return false;
+    if (!write_recording(rec.pending_outcome, rec.pending_hash, rec.pending_ledger_hash, rec.pending_steps,
+                         sandbox_kept, sizeof sandbox_kept)) {
+        snprintf(play.error, sizeof play.error, "%.200s", write_error);
+        return false;
+    }
+    rec.pending = false;
+    sandbox.result.kept = true;
+    return true;
+}
+
+const char* replay_sandbox_kept_path() { return sandbox_kept; }
+
+bool replay_sandbox_back() {
+    if (!sandbox.active) return false;
+    sandbox.active = false;
+    rec.active = false;
+    rec.pending = false;
+    play.playing = true;
+    // From a checkpoint whatever the sandbox did, even without a step (a purchase).
+    restore_before(sandbox.result.taken_over_at);
+    game.paused = true;
+    return true;
 }
 
 // --- Hashes ------------------------------------------------------------------------------------------------

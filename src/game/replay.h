@@ -34,6 +34,15 @@
 //
 // Files on disk: replay_list() reads the headers of the replays folder (newest first) with their
 // pin; replay_set_pinned() pins one (a "<file>.pin" beside it) so that it is never pruned.
+//
+// Sandbox ("Play from here"): replay_sandbox_start() takes the watched battle over at the step the
+// playback stands at. The battle goes on from that state as an ordinary battle: the player's
+// commands act again and are recorded from there (the state then is the recording's start state),
+// but the campaign stays on hold (campaign_on_hold()): no save point, no family tree, no replay
+// written by itself. At its end replay_sandbox_result() holds both ends side by side;
+// replay_keep_sandbox() writes the recording as a replay marked as a sandbox run,
+// replay_sandbox_back() returns to the replay at the step it was taken over, and replay_leave()
+// puts the campaign back as from a replay.
 #pragma once
 
 #include <cstddef>
@@ -82,7 +91,14 @@ struct ReplayInfo {
     uint32_t steps;                         // length in steps (1/60 s each)
     uint32_t nentries;
     uint32_t file_size;
+    uint32_t flags;                         // REPLAY_FLAG_*; 0 in a campaign battle's replay
+    uint32_t taken_over_at;                 // a sandbox run: the step of the replay it was played from
     bool pinned;
+};
+
+// The flags of a replay's header (a word of its free room: files without it read as 0).
+enum : uint32_t {
+    REPLAY_FLAG_SANDBOX = 1,  // a sandbox run played from another replay, not a campaign battle
 };
 
 // --- Recording ------------------------------------------------------------------------------------
@@ -102,6 +118,9 @@ void replay_note_command(const Command& c);
 void replay_battle_decided(bool victory);
 // True while a replay plays: the battle's end then records no lineage and no save is written.
 bool replay_playing();
+// True while a replay plays or a sandbox runs (its battle or its result): the game record is not the
+// campaign's, so no save point is committed and the family tree records nothing.
+bool campaign_on_hold();
 // The file the last recording wrote ("" when none), for tests and the result screen.
 const char* replay_last_written();
 
@@ -155,8 +174,38 @@ struct ReplayTimeline {
     uint64_t sample_every_ns;
 };
 ReplayTimeline replay_timeline();
-// Puts the campaign back exactly as replay_start found it.
+// Puts the campaign back exactly as replay_start found it (from a replay or from a sandbox).
 void replay_leave();
+
+// --- Sandbox: the watched battle played on by the player --------------------------------------------
+
+// How one battle ended, for the sandbox's comparison: the outcome (ReplayOutcome), the battle's
+// length in steps from the replay's start, and the units each side lost (human, computer).
+struct BattleEnd {
+    int32_t outcome;
+    uint32_t steps;
+    int32_t losses[2];
+};
+struct SandboxResult {
+    BattleEnd original;     // the replay as recorded (played to its end once)
+    BattleEnd sandbox;      // the sandbox's, once finished
+    uint32_t taken_over_at; // the replay's step at "Play from here"
+    bool finished;          // the sandbox's battle has ended
+    bool kept;              // its recording was written as a replay (replay_sandbox_kept_path())
+};
+// Takes the watched replay over at its current step: false (with replay_error()) when no replay
+// plays or its battle is already over (replay_can_take_over() says whether it can).
+bool replay_sandbox_start();
+bool replay_can_take_over();
+// True from replay_sandbox_start until replay_sandbox_back or replay_leave.
+bool replay_sandbox();
+const SandboxResult& replay_sandbox_result();
+// Writes the finished sandbox's recording into the replays folder, once; false when it is not
+// finished or cannot be written (replay_error() says why).
+bool replay_keep_sandbox();
+const char* replay_sandbox_kept_path();
+// Ends the sandbox and watches the replay again, paused at the step it was taken over.
+bool replay_sandbox_back();
 
 // --- Hashes ---------------------------------------------------------------------------------------
 

@@ -135,7 +135,8 @@ void restore_save_notice(const SaveNotice& kept) { notice = kept; }
 // leaves the previous save point as it was, and is shown on screen until a save point lands. The
 // first save of a new campaign moves an existing save of another campaign aside first.
 void save_game() {
-    if (replay_playing()) return; // a replay's game is not the campaign
+    // The one gate of every save point: a watched replay or a sandbox is not the campaign.
+    if (campaign_on_hold()) return;
     pack_game();
     static_assert(MAX_SIDE_FILES >= 3, "the family tree, the difficulty and the ledger go with every save");
     SaveSideFile sides[MAX_SIDE_FILES];

@@ -254,8 +254,8 @@ void record_battle(Player& winner) {
     game.battles += 1;
     ledger_finish(winner);
     replay_battle_decided(victory);
-    // A replay played back is no battle of the campaign: its family tree is left alone.
-    if (!replay_playing()) record_lineage_battle();
+    // A replay played back or a sandbox is no battle of the campaign: its family tree is left alone.
+    if (!campaign_on_hold()) record_lineage_battle();
 }
 
 // Records the result when a base has fallen; true when the battle is over.

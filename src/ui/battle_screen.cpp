@@ -17,6 +17,7 @@
 #include "players/economy.h"
 #include "ui/battlefield.h"
 #include "ui/kit.h"
+#include "ui/replay_screen.h"
 #include "ui/lineage_screen.h"
 #include "ui/sound.h"
 #include "ui/unit_info.h"
@@ -216,6 +217,10 @@ BattleCornerLayout battle_corner_layout(float canvas_width, bool win_button, boo
     l.mode = right_aligned_button(l.mode_label, mode_right, BOTTOM_ROW_Y, hud_config(GRAY));
     return l;
 }
+
+// On the battlefield's foot just right of the left bar, where the setup screens leave the bottom
+// row free (the battle puts the difficulty and "I am a pot" at its right end, not here).
+Vector2 setup_replays_button_pos(float canvas_width) { return Vector2{0.27f * canvas_width + 30.0f, BOTTOM_ROW_Y}; }
 
 // Right-aligned under "Mute", where the setup screens leave the battlefield's top right free: the
 // title at 64 units and the line at 48 stay 21 and 16 pixels high in a 720-pixel window.
@@ -685,6 +690,10 @@ void draw_battle() {
     draw_bottom_controls();
     if (game.paused && game.stage == STAGE_BATTLE) draw_paused_banner();
     draw_requested_tip();
-    if (game.stage == STAGE_SETUP || game.stage == STAGE_FIRST_SETUP) draw_lineage_button({game.ui_margin, 2080});
+    if (game.stage == STAGE_SETUP || game.stage == STAGE_FIRST_SETUP) {
+        draw_lineage_button({game.ui_margin, 2080});
+        Vector2 window = {(float)GetScreenWidth(), (float)GetScreenHeight()};
+        draw_replays_button_at(setup_replays_button_pos(visible_canvas_width(window)));
+    }
     end_ui();
 }

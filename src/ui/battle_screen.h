@@ -82,6 +82,8 @@ struct SetupModePanel {
     Vector2 title_pos, line_pos;
 };
 SetupModePanel setup_mode_layout(float canvas_width, bool normal_mode);
+// Top-left of "Replays [H]" on the setup screens.
+Vector2 setup_replays_button_pos(float canvas_width);
 
 // The banner over a paused battle.
 struct PausedBanner {

@@ -103,6 +103,17 @@ Vector2 main_button_pos(GameStage stage) {
     return Vector2{button_column_x(stage), y};
 }
 
+// Under the last roster slot (which ends at 1872), above "Quit"'s row.
+static const float FOOT_BUTTON_Y = 1990.0f;
+
+Vector2 lineage_button_pos() { return Vector2{ROSTER_X, FOOT_BUTTON_Y}; }
+
+Vector2 replays_button_pos(GameStage stage) {
+    if (stage != STAGE_MUTATION) return Vector2{ROSTER_X, FOOT_BUTTON_Y};
+    float lineage = right_aligned_button("Lineage [L]", 0, 0, standard_button()).width;
+    return Vector2{ROSTER_X + lineage + 40.0f, FOOT_BUTTON_Y};
+}
+
 Rectangle roster_slot_rect(float column_x, int k) {
     return Rectangle{column_x, ROSTER_TOP + CELL_STEP * (float)k, CELL, CELL};
 }
@@ -315,6 +326,7 @@ void do_shop_stage() {
         if (IsMouseButtonPressed(MOUSE_BUTTON_RIGHT)) shop_right_click(shown);
     }
     draw_last_battle_figures(player, Vector2{40.0f, ROSTER_TOP});
+    draw_replays_button_at(replays_button_pos(STAGE_SHOP));
     end_ui();
 }
 
@@ -364,6 +376,7 @@ void do_crossover_stage() {
         if (IsMouseButtonPressed(MOUSE_BUTTON_RIGHT)) issue_slot_command(CMD_MARK_BAN, roster_index(player, h));
     }
     draw_last_battle_figures(player, Vector2{40.0f, ROSTER_TOP});
+    draw_replays_button_at(replays_button_pos(STAGE_CROSSOVER));
     end_ui();
 }
 
@@ -463,7 +476,8 @@ void do_mutation_stage() {
         else if (shift) draw_unit_info(*h, at, cfg, marks_of(*h));
         else draw_child_and_parents(player, *h, cfg);
     }
-    draw_lineage_button(Vector2{40.0f, 1990.0f});
+    draw_lineage_button(lineage_button_pos());
+    draw_replays_button_at(replays_button_pos(STAGE_MUTATION));
     end_ui();
 }
 
@@ -543,5 +557,9 @@ void between_screen_rects(GameStage stage, ScreenRects& out) {
     } else if (stage == STAGE_MUTATION) {
         add_button_rects(out, "Next Battle!", pos);
         add_button_rects(out, "Crossover Again", pos);
+        Vector2 lineage = lineage_button_pos();
+        add_button_rects(out, "Lineage [L]", lineage);
     }
+    Vector2 replays = replays_button_pos(stage);
+    add_button_rects(out, "Replays [H]", replays);
 }

@@ -61,6 +61,10 @@ const char* descent_word(const Unit& unit);
 
 // Top-left of the first main button of the shop, crossover or mutation screen, in canvas units.
 Vector2 main_button_pos(GameStage stage);
+// Top-left of "Lineage [L]" (mutation screen) and of "Replays [H]" (shop, crossover and mutation
+// screens): at the foot of the screen, under the roster column; "Replays" right of "Lineage".
+Vector2 lineage_button_pos();
+Vector2 replays_button_pos(GameStage stage);
 // Roster slot k (0 to 11) of the column whose left edge is column_x.
 Rectangle roster_slot_rect(float column_x, int k);
 // The dark box behind the crossover screen's rules of marking.

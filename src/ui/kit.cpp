@@ -283,3 +283,8 @@ void draw_volume_controls() {
 #endif
     }
 }
+
+void draw_framed_box(Rectangle box, Color frame) {
+    DrawRectangleRec(box, Fade(BLACK, 0.75f));
+    DrawRectangleLinesEx(box, 3.0f, frame);
+}

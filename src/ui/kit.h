@@ -54,6 +54,8 @@ void set_note_at(const char* text, Vector2 pos);
 void draw_warning_and_note();
 void draw_notes();
 void draw_icon(int col, int row, Vector2 pos, Color tint);
+// A dark box with a coloured frame, for labels and panels over the battlefield.
+void draw_framed_box(Rectangle box, Color frame);
 void begin_ui();
 void end_ui();
 

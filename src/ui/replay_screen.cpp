@@ -13,6 +13,7 @@
 #include "ui/charts.h"
 #include "ui/kit.h"
 #include "ui/report.h"
+#include "ui/sandbox_screen.h"
 
 ReplayListView replay_list_view;
 
@@ -110,7 +111,8 @@ bool replay_list_allowed() {
     case STAGE_SHOP:
     case STAGE_CROSSOVER:
     case STAGE_MUTATION:
-    case STAGE_SETUP: return !replay_playing();
+    case STAGE_FIRST_SETUP:
+    case STAGE_SETUP: return !campaign_on_hold();
     default: return false;
     }
 }
@@ -131,13 +133,19 @@ void close_replay_list() { replay_list_view.open = false; }
 
 bool replay_list_is_open() { return replay_list_view.open; }
 
-bool replay_screen_keys(bool escape, bool h_pressed, bool v_pressed) {
+bool replay_screen_keys(const ReplayKeys& keys) {
+    bool escape = keys.escape, h_pressed = keys.h, v_pressed = keys.v;
     if (replay_list_view.open) {
         if (escape || h_pressed) close_replay_list();
         return true;
     }
     if (replay_playing()) {
         if (escape) leave_replay();
+        else if (keys.f && replay_can_take_over()) issue_command(make_command(CMD_SANDBOX_START));
+        return false;
+    }
+    if (replay_sandbox()) {
+        sandbox_keys(escape, keys.b, keys.k);
         return false;
     }
     if (h_pressed && replay_list_allowed()) {
@@ -209,12 +217,16 @@ static void draw_replay_label(float canvas_width) {
         state_color = replay_matches() ? GREEN : RED;
     }
     float title = 90.0f, F = (float)game.font_size;
-    float w = std::max(measure_text("REPLAY", title), measure_text(line, F));
+    const char* leave = "Leave Replay [Esc]";
+    const char* take_over = "Play from here [F]";
+    float gap = 30.0f;
+    float leave_w = right_aligned_button(leave, 0, 0, replay_button(WHITE)).width;
+    float buttons = leave_w + gap + right_aligned_button(take_over, 0, 0, replay_button(GOLD)).width;
+    float w = std::max({measure_text("REPLAY", title), measure_text(line, F), buttons});
     if (state) w = std::max(w, measure_text(state, F));
     float right = canvas_width - 40.0f;
     Rectangle box = {right - w - 40.0f, 90.0f, w + 40.0f, title + 2.0f * F + (state ? F + 10.0f : 0.0f) + 110.0f};
-    DrawRectangleRec(box, Fade(BLACK, 0.75f));
-    DrawRectangleLinesEx(box, 3.0f, GOLD);
+    draw_framed_box(box, GOLD);
     draw_text("REPLAY", box.x + 20.0f, box.y + 10.0f, title, GOLD);
     float y = box.y + 20.0f + title;
     draw_text(line, box.x + 20.0f, y, F, WHITE);
@@ -224,15 +236,26 @@ static void draw_replay_label(float canvas_width) {
         y += F + 10.0f;
     }
     Vector2 pos = {box.x + 20.0f, y + 10.0f};
-    if (draw_button("Leave Replay [Esc]", pos, replay_button(WHITE))) leave_replay();
+    bool left = draw_button(leave, pos, replay_button(WHITE));
+    // The battle goes on as the player's own from this moment; not once it is over.
+    pos = {box.x + 20.0f + leave_w + gap, y + 10.0f};
+    ButtonConfig take = replay_button(GOLD);
+    take.disabled = !replay_can_take_over();
+    bool taken = draw_button(take_over, pos, take);
+    if (left) leave_replay();
+    else if (taken) issue_command(make_command(CMD_SANDBOX_START));
 }
 
-void do_replay_frame() {
+float step_and_draw_watched_battle() {
     if (game.stage == STAGE_BATTLE && !end_battle_if_decided()) run_battle_frame();
     draw_battle();
     begin_ui();
     Vector2 window = {(float)GetScreenWidth(), (float)GetScreenHeight()};
-    float canvas_width = visible_canvas_width(window);
+    return visible_canvas_width(window);
+}
+
+void do_replay_frame() {
+    float canvas_width = step_and_draw_watched_battle();
     draw_replay_timeline(canvas_width);
     draw_replay_label(canvas_width);
     end_ui();
@@ -258,16 +281,31 @@ void draw_replays_button(float centre_x, float y) {
     if (draw_button("Replays [H]", pos, replay_button(WHITE))) open_replay_list();
 }
 
+void draw_replays_button_at(Vector2 pos) {
+    if (draw_button("Replays [H]", pos, replay_button(WHITE))) open_replay_list();
+}
+
 // --- The list ------------------------------------------------------------------------------------
 
-enum { LIST_COLUMNS = 6, LIST_ROWS_MAX = 40 };
+enum { LIST_COLUMNS = 7, LIST_PIN_COLUMN = 5, LIST_ROWS_MAX = 40 };
 
 // Rows at a size that reads at 1920 x 1080 (half the canvas).
 static const float LIST_FONT = 50.0f, LIST_LINE = 70.0f;
 static const TableColumn LIST_TABLE[LIST_COLUMNS] = {
     {"Battle", 240.0f, false}, {"Date (UTC)", 560.0f, false}, {"Outcome", 300.0f, false},
     {"Length", 220.0f, false}, {"Size", 260.0f, false},       {"Pinned", 380.0f, false},
+    {"Played", 620.0f, false},
 };
+
+void replay_kind_text(const ReplayInfo& info, char* out, int size) {
+    if (!(info.flags & REPLAY_FLAG_SANDBOX)) {
+        snprintf(out, (size_t)size, "in the campaign");
+        return;
+    }
+    char at[16];
+    replay_length_text(info.taken_over_at, at, sizeof at);
+    snprintf(out, (size_t)size, "sandbox from %s", at);
+}
 
 void draw_replay_list() {
     ReplayListView& v = replay_list_view;
@@ -295,12 +333,13 @@ void draw_replay_list() {
         replay_length_text(info.steps, texts[r][3], 48);
         snprintf(texts[r][4], 48, "%.1f KB", (double)info.file_size / 1024.0);
         snprintf(texts[r][5], 48, "%s", info.pinned ? "[x] pinned" : "[ ] pin");
+        replay_kind_text(info, texts[r][6], 48);
         for (int c = 0; c < LIST_COLUMNS; c++) cells[r * LIST_COLUMNS + c] = texts[r][c];
         colors[r] = info.outcome == REPLAY_VICTORY ? GREEN : info.outcome == REPLAY_DEFEAT ? RED : LIGHTGRAY;
     }
     float width = 0.0f, pin_x = at.x;
     for (int c = 0; c < LIST_COLUMNS; c++) {
-        if (c == LIST_COLUMNS - 1) pin_x = at.x + width;
+        if (c == LIST_PIN_COLUMN) pin_x = at.x + width;
         width += LIST_TABLE[c].width;
     }
     // The row under the mouse is lit behind the table's text.
@@ -324,7 +363,7 @@ void draw_replay_list() {
     bool leave = draw_button("Back [Esc]", back, replay_button(WHITE));
     if (hovered >= 0 && IsMouseButtonPressed(MOUSE_BUTTON_LEFT) && !leave) {
         ReplayInfo& info = v.rows[v.scroll + hovered];
-        if (game.ui_mouse.x >= pin_x) {
+        if (game.ui_mouse.x >= pin_x && game.ui_mouse.x < pin_x + LIST_TABLE[LIST_PIN_COLUMN].width) {
             if (replay_set_pinned(info.name, !info.pinned)) refresh_replay_list();
             else set_warning("The pin could not be written");
         } else {
