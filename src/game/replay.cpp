@@ -552,6 +552,7 @@ struct Playback {
     bool finished;
     bool matches;
     uint64_t start_ticks;
+    uint64_t start_now;       // the game clock at the replay's first step
     uint32_t cursor;          // next entry to apply
     uint32_t random_after;    // the generator after the last step, before its entries
     bool random_set;          // an entry set the generator for the next step
@@ -950,6 +951,7 @@ bool replay_start() {
     play.finished = false;
     play.matches = false;
     play.start_ticks = game.ticks;
+    play.start_now = game.now;
     play.cursor = 0;
     play.random_after = battle_state.random_state;
     take_checkpoint(0);
@@ -999,7 +1001,7 @@ uint64_t replay_end_ledger_hash() { return play.end_ledger_hash; }
 
 ReplayTimeline replay_timeline() {
     const Ledger& l = play.end_seen ? play.end_ledger : ledger;
-    return ReplayTimeline{l.wave_seconds, l.nwaves, l.samples, l.nsamples, l.sample_every_ns};
+    return ReplayTimeline{l.wave_seconds, l.nwaves, l.samples, l.nsamples, l.sample_every_ns, play.start_now};
 }
 
 void replay_leave() {

@@ -165,13 +165,15 @@ uint64_t replay_end_hash();
 uint64_t replay_end_ledger_hash();
 // The battle's timeline for a bar under the field: the wave marks and the units-on-the-field
 // samples of the ledger (the whole battle's once it has been played to its end, by replay_scan()
-// for one; before that, what has been played).
+// for one; before that, what has been played). The ledger's clock starts with the battle; a replay
+// that starts later (a sandbox run) starts at start_ns of it.
 struct ReplayTimeline {
     const float* wave_seconds;
     int nwaves;
     const LedgerSample* samples;
     int nsamples;
     uint64_t sample_every_ns;
+    uint64_t start_ns;
 };
 ReplayTimeline replay_timeline();
 // Puts the campaign back exactly as replay_start found it (from a replay or from a sandbox).

@@ -172,21 +172,25 @@ static void draw_replay_timeline(float canvas_width) {
         for (int s = 0; s < LEDGER_SIDES; s++) units[s][i] = (float)tl.samples[i].units[s];
     const float* ys[LEDGER_SIDES] = {units[0], units[1]};
     const ChartSeries series[LEDGER_SIDES] = {{game.player.name, SIDE_COLORS[0]}, {game.computer.name, SIDE_COLORS[1]}};
+    // The chart spans the battle from its start; a sandbox run's replay begins part-way into it.
+    const uint64_t STEP_NS = 16666668; // the game clock's step (1/60 s in single precision)
+    uint32_t before = (uint32_t)((tl.start_ns + STEP_NS / 2) / STEP_NS);
     uint32_t steps = replay_info().steps;
-    float length = (float)steps / 60.0f;
+    uint32_t total = before + steps;
+    float length = (float)total / 60.0f;
     float step_s = (float)((double)tl.sample_every_ns / 1e9);
     ReplayTimelineLayout l = replay_timeline_layout(canvas_width);
     Rectangle plot = draw_line_chart(l.area, "Replay timeline: click or drag to seek", ys, tl.nsamples, step_s, length,
                                      series, LEDGER_SIDES, tl.wave_seconds, tl.nwaves, "| waves");
 
-    uint32_t now = replay_step_now();
-    float x = plot.x + plot.width * (steps > 0 ? (float)now / (float)steps : 0.0f);
+    uint32_t now = before + replay_step_now();
+    float x = plot.x + plot.width * (total > 0 ? (float)now / (float)total : 0.0f);
     DrawRectangleRec(Rectangle{x - 3.0f, plot.y - 10.0f, 6.0f, plot.height + 20.0f}, WHITE);
-    char line[64], total[16];
+    char line[64], end[16];
     replay_length_text(now, line, sizeof line);
-    replay_length_text(steps, total, sizeof total);
+    replay_length_text(total, end, sizeof end);
     size_t used = strlen(line);
-    snprintf(line + used, sizeof line - used, " / %s", total);
+    snprintf(line + used, sizeof line - used, " / %s", end);
     draw_text(line, l.area.x + l.area.width - 30.0f - measure_text(line, 40.0f), l.area.y + 12.0f, 40.0f, WHITE);
 
     // The press must land on the plot (or the time labels under it); the drag may then leave it.
@@ -197,7 +201,8 @@ static void draw_replay_timeline(float canvas_width) {
     }
     if (!IsMouseButtonDown(MOUSE_BUTTON_LEFT) && !IsMouseButtonReleased(MOUSE_BUTTON_LEFT)) dragging = false;
     if (dragging) {
-        uint32_t target = replay_step_at(plot, game.ui_mouse.x, steps);
+        uint32_t at = replay_step_at(plot, game.ui_mouse.x, total);
+        uint32_t target = at > before ? at - before : 0;
         if (target != last_sought) issue_command(make_command(CMD_REPLAY_SEEK, (int32_t)target));
         last_sought = target;
         if (IsMouseButtonReleased(MOUSE_BUTTON_LEFT)) dragging = false;

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 
 #include "game/commands.h"
 #include "game/game.h"
@@ -139,13 +138,7 @@ static void draw_sandbox_result(float canvas_width) {
     pos = {x + wk + gap + wr + gap, y};
     bool campaign = draw_button(to_campaign, pos, sandbox_button(WHITE));
     y += LINE + 30.0f;
-    if (r.kept) {
-        const char* path = replay_sandbox_kept_path();
-        const char* slash = strrchr(path, '/');
-        char line[160];
-        snprintf(line, sizeof line, "Kept in the Replays list as %s", slash ? slash + 1 : path);
-        draw_text(line, x, y, TEXT_SIZE, GREEN);
-    }
+    if (r.kept) draw_text("Kept in the Replays list as a sandbox run", x, y, TEXT_SIZE, GREEN);
     if (kept) keep_run();
     else if (replay) back_to_replay();
     else if (campaign) back_to_campaign();
