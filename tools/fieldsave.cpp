@@ -7,8 +7,9 @@
 //       save back and plays BATTLE with the hand the measurement plays on the page, as fast as the
 //       money allows: roster slot 0 bought into the army grid's next cell, column by column. One
 //       line per wave (game time, units of each side on the field, buildings included, as the page
-//       counts them) shows when the field fills and how long it stays full; on the page the hand
-//       is slower (a purchase takes a few displayed frames), so the field fills later there.
+//       counts them) shows when the field fills and how long it stays full; the page tries a
+//       purchase once every 8 s of battle (about the money of one unit) instead, so the field
+//       fills a little later there.
 // The game's own log goes to standard output; the tool's lines go to standard error.
 #include <cstdio>
 #include <cstdlib>

@@ -14,7 +14,7 @@
 // one: FILE (a bare game.save at an army setup, as kelvo-fieldsave writes it) is loaded through
 // the page's "Load save from disk…", and the same hand is played in every build: roster slot 0
 // bought into the army grid's next cell (column by column), three times at the setup and then
-// again and again in the battle at x8 until the field is full. Older builds that lack a page call
+// once every 60 game frames in the battle at x8 until the field is full. Older builds that lack a page call
 // (the money, the game frames, the stage's pictures) are measured without it.
 // KELVO_RUNS=N measures the builds N times over, alternating (A B A B ...), with the machine's load
 // average at each run, and ends with each build's medians and ranges.
@@ -41,6 +41,11 @@ const ARMY_ROWS = 12, ARMY_COLS = 6;
 const orOlder = (call, expression) => `(!Module.${call} || ${expression})`;
 const loadAverage = () => readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
 const fieldUnits = 'Module._kelvo_units(0) + Module._kelvo_units(1)';
+// Game frames run (a build older than kelvo_game_frames drew every game frame it ran).
+const gameFrames = '(Module._kelvo_game_frames || Module._kelvo_frames)()';
+// A purchase is tried every 60 game frames (8 s of battle at x8, about the money of one unit), so
+// that a slow build, whose drags take little game time, does not spend its cells on refusals.
+const FRAMES_PER_PURCHASE = 60;
 
 // Drags roster slot 0 onto army cell `cell` (column by column): the unit is bought when the money
 // is there and refused otherwise. The press and the release each wait for a frame that reads input.
@@ -80,7 +85,8 @@ async function firstBattle(b) {
 
 // A later battle from the save file, with the same hand in every build: the save loaded through
 // the page's file input (a question about replacing the campaign is answered yes), three purchases
-// at the setup, "Fight!", x8, then a purchase after another until the field holds UNITS units.
+// at the setup, "Fight!", x8, then a purchase every FRAMES_PER_PURCHASE game frames until the
+// field holds UNITS units.
 async function savedBattle(b) {
   await b.waitFor('the rest of the files', orOlder('_kelvo_stage_ready', 'Module.kelvoAllAssetsIn === true'), 120000);
   const { root } = await b.send('DOM.getDocument');
@@ -95,9 +101,15 @@ async function savedBattle(b) {
   await b.waitFor('the battle', `Module._kelvo_stage() === ${STAGE.BATTLE}`, 60000);
   await b.press('4', 'Digit4', 52);
   const start = Date.now();
+  let due = await b.eval(gameFrames);
   while (Date.now() - start < FULL_WAIT_S * 1000 && (await b.stage()) === STAGE.BATTLE && (await b.eval(fieldUnits)) < UNITS) {
-    if (cell < ARMY_ROWS * ARMY_COLS) await buyIntoCell(b, cell++);
-    else await sleep(100);
+    const now = await b.eval(gameFrames);
+    if (now >= due && cell < ARMY_ROWS * ARMY_COLS) {
+      await buyIntoCell(b, cell++);
+      due = now + FRAMES_PER_PURCHASE;
+    } else {
+      await sleep(100);
+    }
   }
   await b.shot('measure-battle');
   return { army: army === true ? null : army, purchases: cell, secondsToFull: (Date.now() - start) / 1000 };
