@@ -230,6 +230,62 @@ TEST_F(CampaignFiles, DamagedSideFilesFallBackWithOneLineAndTheGameLoads) {
     }
 }
 
+// A campaign brought from elsewhere (the browser's upload, read from a temporary folder) becomes the
+// campaign's save point where the game keeps it: the save byte for byte, and beside it the side
+// files its loaders took, byte for byte, with a commit record that binds them; a side file that did
+// not come with it is started afresh there (Easy Mode, no last battle), never left from before.
+TEST_F(CampaignFiles, ALoadedSaveFromElsewhereBecomesTheSavePointWithItsSideFiles) {
+    struct Case {
+        const char* name;
+        bool mode_comes, ledger_comes;
+    };
+    const Case cases[] = {{"with every side file", true, true}, {"without its difficulty and ledger", false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SaveDir elsewhere;  // save_game_path points here while it lives
+        new_game();
+        set_stage(STAGE_FIRST_SETUP);
+        fill_ledger();
+        record_battle(game.player);
+        game.normal_mode = true;
+        set_stage(STAGE_SHOP);
+        if (!c.mode_comes) remove((elsewhere.dir() + "/game.mode").c_str());
+        if (!c.ledger_comes) remove((elsewhere.dir() + "/game.ledger").c_str());
+        // The place the game keeps its campaign holds another one's side files: Normal Mode there
+        // too, so that a file left from before would show.
+        const std::vector<unsigned char> mode_before = read_file(elsewhere.dir() + "/game.mode");
+        const char* from = save_game_path;
+        save_game_path = save.path().c_str();
+        new_game();
+        game.normal_mode = true;
+        set_stage(STAGE_FIRST_SETUP);
+        save_game_path = from;
+
+        new_game();
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(load_game());
+        testing::internal::GetCapturedStderr();
+        save_game_path = save.path().c_str();
+        ASSERT_TRUE(save_game_as_loaded());
+        save_game_path = from;
+
+        EXPECT_EQ(read_file(save.path()), read_file(elsewhere.path()));
+        EXPECT_EQ(read_file(save.dir() + "/game.lineage"), read_file(elsewhere.dir() + "/game.lineage"));
+        if (c.mode_comes) {
+            EXPECT_EQ(read_file(mode_file()), mode_before);
+        }
+        if (c.ledger_comes) {
+            EXPECT_EQ(read_file(ledger_file()), read_file(elsewhere.dir() + "/game.ledger"));
+        }
+        save_game_path = save.path().c_str();
+        EXPECT_EQ(quit_and_load(), "") << "the commit and its side files agree";
+        EXPECT_EQ(game.stage, STAGE_SHOP);
+        EXPECT_EQ(game.normal_mode, c.mode_comes);
+        EXPECT_EQ(ledger_last_battle_exists(), c.ledger_comes);
+        save_game_path = from;
+    }
+}
+
 // A ledger record that passes its check but holds counts or numbers no battle makes is refused.
 TEST_F(CampaignFiles, ALedgerWithImpossibleFiguresIsRefused) {
     struct Case {
