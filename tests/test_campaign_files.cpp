@@ -150,6 +150,16 @@ void fill_ledger() {
     ledger_finish(game.player);
 }
 
+// A new game's first battle won in Normal Mode (its ledger filled), then the shop, saved.
+void won_first_battle_in_normal_mode() {
+    new_game();
+    set_stage(STAGE_FIRST_SETUP);
+    fill_ledger();
+    record_battle(game.player);
+    game.normal_mode = true;
+    set_stage(STAGE_SHOP);
+}
+
 // The last battle's ledger (the SHIFT tables, the "Last battle" figures) comes back with the save
 // of every screen after the battle, byte for byte, and its slot figures are read again.
 TEST_F(CampaignFiles, TheLastBattlesLedgerSurvivesQuitAndLoad) {
@@ -208,12 +218,7 @@ TEST_F(CampaignFiles, DamagedSideFilesFallBackWithOneLineAndTheGameLoads) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        new_game();
-        set_stage(STAGE_FIRST_SETUP);
-        fill_ledger();
-        record_battle(game.player);
-        game.normal_mode = true;
-        set_stage(STAGE_SHOP);
+        won_first_battle_in_normal_mode();
         const std::string file = c.ledger ? ledger_file() : mode_file();
         std::vector<unsigned char> bytes = read_file(file);
         ASSERT_FALSE(bytes.empty());
@@ -243,12 +248,7 @@ TEST_F(CampaignFiles, ALoadedSaveFromElsewhereBecomesTheSavePointWithItsSideFile
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SaveDir elsewhere;  // save_game_path points here while it lives
-        new_game();
-        set_stage(STAGE_FIRST_SETUP);
-        fill_ledger();
-        record_battle(game.player);
-        game.normal_mode = true;
-        set_stage(STAGE_SHOP);
+        won_first_battle_in_normal_mode();
         if (!c.mode_comes) remove((elsewhere.dir() + "/game.mode").c_str());
         if (!c.ledger_comes) remove((elsewhere.dir() + "/game.ledger").c_str());
         // The place the game keeps its campaign holds another one's side files: Normal Mode there

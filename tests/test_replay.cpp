@@ -73,6 +73,16 @@ void play_frames(FrameInput input) {
     }
 }
 
+// A battle from its setup won at once with "I am a pot", twice, played to its end: its replay is
+// written.
+void win_at_once() {
+    set_stage(STAGE_BATTLE);
+    issue_command(make_command(CMD_POT));
+    issue_command(make_command(CMD_POT));
+    while (battle_step()) {
+    }
+}
+
 class Replay : public testing::Test {
 protected:
     void SetUp() override {
@@ -341,11 +351,7 @@ TEST_F(Replay, TheFolderKeepsTheNewestAndThePinned) {
     const int battles = REPLAY_KEEP + 3;
     for (int b = 0; b < battles; b++) {
         if (b > 0) set_stage(STAGE_SETUP);
-        set_stage(STAGE_BATTLE);
-        issue_command(make_command(CMD_POT)); // "I am a pot", twice: the win at once
-        issue_command(make_command(CMD_POT));
-        while (battle_step()) {
-        }
+        win_at_once();
         std::string name = replay_last_written();
         name = name.substr(name.rfind('/') + 1);
         if (b == 0) {
@@ -367,11 +373,7 @@ TEST_F(Replay, TheFolderKeepsTheNewestAndThePinned) {
     ASSERT_TRUE(replay_set_pinned(first.c_str(), false));
     EXPECT_FALSE(replay_list(listed, MAX_REPLAY_LIST) > 0 && listed[REPLAY_KEEP].pinned);
     set_stage(STAGE_SETUP);
-    set_stage(STAGE_BATTLE);
-    issue_command(make_command(CMD_POT));
-    issue_command(make_command(CMD_POT));
-    while (battle_step()) {
-    }
+    win_at_once();
     EXPECT_EQ(replay_list(listed, MAX_REPLAY_LIST), REPLAY_KEEP);
     EXPECT_FALSE(replay_set_pinned("../game.save", true)) << "only a replay of the folder";
 }
@@ -389,11 +391,7 @@ TEST_F(Replay, AFileFromOutsideIsCheckedThenAddedPinned) {
     std::string battle[2];
     for (int b = 0; b < 2; b++) {
         if (b > 0) set_stage(STAGE_SETUP);
-        set_stage(STAGE_BATTLE);
-        issue_command(make_command(CMD_POT)); // "I am a pot", twice: the win at once
-        issue_command(make_command(CMD_POT));
-        while (battle_step()) {
-        }
+        win_at_once();
         battle[b] = read_bytes(replay_last_written());
         ASSERT_FALSE(battle[b].empty());
     }
@@ -446,11 +444,7 @@ TEST_F(Replay, AFileFromOutsideIsCheckedThenAddedPinned) {
     // More battles than REPLAY_KEEP do not push the added replays out.
     for (int b = 0; b < REPLAY_KEEP; b++) {
         set_stage(STAGE_SETUP);
-        set_stage(STAGE_BATTLE);
-        issue_command(make_command(CMD_POT));
-        issue_command(make_command(CMD_POT));
-        while (battle_step()) {
-        }
+        win_at_once();
     }
     EXPECT_GE(replay_list(listed, MAX_REPLAY_LIST), REPLAY_KEEP);
     for (const std::string& kept : added_names) EXPECT_TRUE(is_regular_file(kept.c_str())) << kept;
