@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Windows game from the zip, under wine on a virtual display: it draws its title (screenshot
 # windows-title.png), loads a save written by the Linux build with "Load Saved Game" (the shop),
-# saves over that file at the next screen, and goes on to a battle at x8 (windows-battle.png); the
-# save it wrote loads in the Linux build.
+# saves over that file at the next screen, places two units and fights a battle at x8
+# (windows-battle.png); the save it wrote loads in the Linux build.
 # Runs inside xvfb-run in the repository root.
 set -euo pipefail
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -82,6 +82,11 @@ echo "the Linux build loaded the save written by the Windows game"
 until_seen "key space" saved_is 8 || fail "SPACE did not leave the crossover screen"
 until_seen "key space" saved_is 3 || fail "SPACE did not leave the mutation screen"
 WAIT=15 poll seen left_bar_shown || fail "the army setup does not show the battle screen"
+# Two roster units onto the army grid, so that the battle is fought by both sides (with no army the
+# game asks first whether to fight at all).
+drag 74 304 235 759
+drag 74 304 365 759
+move 3000 1900
 SETUP_BOTTOM="$(region "$SEEN" 3090 2080 640 60)"
 battle_started() { [ "$(region "$1" 3090 2080 640 60)" != "$SETUP_BOTTOM" ]; }
 until_seen "key space" seen battle_started || fail "SPACE did not start the battle"
