@@ -6,8 +6,8 @@
 // one frame counts; after a reload "Load Saved Game" returns to the setup. "Download save" gives
 // the save and the family tree in one file, which loads back; loading asks first; a huge file is
 // refused at once and a damaged one with its reason; a desktop save is taken and kept in IndexedDB.
-// The battle won with "I am a pot" leaves its replay, kept in IndexedDB across a reload and shown in
-// the Replays list; "Download replay" gives its bytes; a replay from disk (the desktop build's) is
+// The battle won with "I am a pot" leaves its replay, kept in IndexedDB across a reload (with its pin
+// as the list left it) and shown in the Replays list; "Download replay" gives its bytes; a replay from disk (the desktop build's) is
 // added and a damaged, foreign or huge one refused with the loader's line; the campaign carries the
 // difficulty and the last battle's figures, and older or partly damaged campaigns still load.
 // The canvas keeps 16:9 in a window of another shape; in fullscreen Escape reaches the game; a slow
@@ -49,7 +49,8 @@ function check(condition, message) {
 async function upload(b, path, input = '#file') {
   const { root } = await b.send('DOM.getDocument', {});
   const { nodeId } = await b.send('DOM.querySelector', { nodeId: root.nodeId, selector: input });
-  await b.send('DOM.setFileInputFiles', { nodeId, files: [path] });
+  if (nodeId) await b.send('DOM.setFileInputFiles', { nodeId, files: [path] });
+  else log(`the page has no ${input} input`);
 }
 
 // The page's message line.
@@ -88,7 +89,7 @@ function packCampaign(files) {
 async function downloadFrom(b, id, folder, name) {
   const file = join(folder, name);
   if (existsSync(file)) rmSync(file);
-  await b.eval(`document.getElementById('${id}').click(), 0`);
+  await b.eval(`document.getElementById('${id}')?.click(), 0`);
   for (let i = 0; i < 100 && !existsSync(file); i++) await sleep(100);
   await sleep(500);
   return existsSync(file) ? readFileSync(file) : Buffer.alloc(0);
@@ -286,6 +287,18 @@ async function main() {
   const replayInIdb = written.length ? await b.eval(idbFile(`${replayFolder}/${written[0]}`, '(c) => c ? c.length : -1')) : -1;
   const replayBytes = written.length ? await b.eval(`FS.readFile('${replayFolder}/${written[0]}').length`) : 0;
   check(replayBytes > 128 && replayInIdb === replayBytes, `the replay (${replayBytes} bytes) is in IndexedDB (${replayInIdb})`);
+  // Pinned in the Replays list and unpinned again: the pin's removal reaches IndexedDB too.
+  const pinFile = `${replayFolder}/${written[0]}.pin`;
+  const pinState = () => b.eval(`FS.analyzePath('${pinFile}').exists`);
+  await b.press('h', 'KeyH', 72);
+  await b.clickUi(1980, 405);
+  const pinnedByClick = await pinState();
+  await b.shot('04b-replay-pinned');
+  await b.clickUi(1980, 405);
+  const unpinnedByClick = !(await pinState());
+  await b.press('h', 'KeyH', 72);
+  await b.until('!savePending()', 10000);
+  check(pinnedByClick && unpinnedByClick, 'a click on the replay\'s pin mark pins it, a second one unpins it');
 
   // 5. Reload: the title again, "Load Saved Game" enabled, and it returns to the shop.
   await reloadToTitle(b);
@@ -293,9 +306,10 @@ async function main() {
   check((await b.stage()) === STAGE.TITLE, 'a reload opens the title');
   const afterReload = await replayNames();
   const listed = await replayListRows(b, '05a-replays-after-reload');
-  check(written.length === 1 && afterReload.includes(written[0]) && listed === afterReload.length,
-        `the battle's replay survives the reload (${afterReload.join(', ') || 'none'}) and the Replays list shows it ` +
-        `(${listed} row(s))`);
+  const pinAfterReload = await pinState();
+  check(written.length === 1 && afterReload.includes(written[0]) && listed === afterReload.length && !pinAfterReload,
+        `the battle's replay survives the reload (${afterReload.join(', ') || 'none'}), unpinned as it was left ` +
+        `(pinned: ${pinAfterReload}), and the Replays list shows it (${listed} row(s))`);
   check((await b.eval('Module._kelvo_story_language()')) === 1, 'the story language chosen before the reload is kept');
 
   // A click whose press and release both come between two frames (a short click on a slow page)
@@ -330,8 +344,9 @@ async function main() {
   const exported = await downloadFrom(b, 'download', downloads, 'kelvo-campaign.kelvo');
   const parts = campaignParts(exported);
   const campaignNames = ['game.save', 'game.lineage', 'game.mode', 'game.ledger'];
-  const inFolder = await b.eval(`${JSON.stringify(campaignNames)}.map((n) => Array.from(FS.readFile('/save/' + n)))`);
-  const carried = campaignNames.filter((n, i) => parts.has(n) && Buffer.from(inFolder[i]).equals(parts.get(n)));
+  const inFolder = new Map(await b.eval(`${JSON.stringify(campaignNames)}.map((n) => [n, Array.from(FS.readFile('/save/' + n))])`));
+  for (const [n, bytes] of inFolder) inFolder.set(n, Buffer.from(bytes));
+  const carried = campaignNames.filter((n) => parts.has(n) && inFolder.get(n).equals(parts.get(n)));
   check(carried.length === campaignNames.length,
         `"Download save" gives one file (${exported.length} bytes) with the save folder's ${campaignNames.join(', ')} ` +
         `(carried: ${carried.join(', ') || 'none'})`);
@@ -395,14 +410,16 @@ async function main() {
 
     // Campaign files load back; each side file is checked by the game's own loader, and one that
     // is missing or refused never stops the load. The downloaded campaign comes last: its shop in
-    // Normal Mode with the battle's figures, every file of it kept in IndexedDB.
-    if (parts.has('game.lineage') && parts.has('game.mode') && parts.has('game.ledger')) {
-      const damagedMode = Buffer.from(parts.get('game.mode'));
+    // Normal Mode with the battle's figures, every file of it kept in IndexedDB as it was in the
+    // save folder when it was downloaded.
+    {
+      const damagedMode = Buffer.from(inFolder.get('game.mode'));
       damagedMode[12] ^= 1;
       const olderFile = join(profile, 'older.kelvo'), halfFile = join(profile, 'damaged-mode.kelvo');
-      writeFileSync(olderFile, packCampaign([['game.save', parts.get('game.save')], ['game.lineage', parts.get('game.lineage')]]));
-      writeFileSync(halfFile, packCampaign([['game.save', parts.get('game.save')], ['game.lineage', parts.get('game.lineage')],
-                                            ['game.mode', damagedMode], ['game.ledger', parts.get('game.ledger')]]));
+      const [save, tree, ledgerFile] = ['game.save', 'game.lineage', 'game.ledger'].map((n) => inFolder.get(n));
+      writeFileSync(olderFile, packCampaign([['game.save', save], ['game.lineage', tree]]));
+      writeFileSync(halfFile, packCampaign([['game.save', save], ['game.lineage', tree], ['game.mode', damagedMode],
+                                            ['game.ledger', ledgerFile]]));
       const campaigns = [
         // what, file, Normal Mode, last battle known, the message, the files kept as downloaded
         ['an older campaign (the save and the family tree)', olderFile, 0, 0, /^Loaded .* with its family tree\.$/, ['game.save', 'game.lineage']],
@@ -420,7 +437,7 @@ async function main() {
         const kept = [];
         for (const n of same) {
           const c = await b.eval(idbFile(`/save/${n}`, '(c) => c ? Array.from(c) : []'));
-          if (Buffer.from(c).equals(parts.get(n))) kept.push(n);
+          if (Buffer.from(c).equals(inFolder.get(n))) kept.push(n);
         }
         check(got.join() === [STAGE.SHOP, normal, known].join() && says.test(message) && kept.length === same.length,
               `${what} loads: the shop, ${normal ? 'Normal' : 'Easy'} Mode, ${known ? 'with' : 'without'} the last battle ` +
@@ -453,7 +470,7 @@ async function main() {
       await b.eval("document.getElementById('message').textContent = ''");
       const start = Date.now();
       await upload(b, file, '#replay-file');
-      await b.until(`${MESSAGE} !== ''`, 60000);
+      await b.until(`${MESSAGE} !== ''`, 20000);
       const ms = Date.now() - start;
       const message = await b.eval(MESSAGE);
       check(says.test(message) && (await b.eval('document.getElementById("message").className')) === 'refused' &&
@@ -464,7 +481,7 @@ async function main() {
     await upload(b, desktopReplay, '#replay-file');
     await b.until(`${MESSAGE}.startsWith("Replay added")`, 20000);
     await b.until('!savePending()', 10000);
-    const addedName = await b.eval('Module.ccall("kelvo_replay_added", "string", [], [])');
+    const addedName = await b.eval('Module._kelvo_replay_added ? Module.ccall("kelvo_replay_added", "string", [], []) : ""');
     const addedBytes = await b.eval(idbFile(`${replayFolder}/${addedName}`, '(c) => c ? Array.from(c) : []'));
     const pinned = await b.eval(`FS.analyzePath('${replayFolder}/${addedName}.pin').exists`);
     const rowsAfter = await replayListRows(b, '11-replay-added');
