@@ -14,7 +14,7 @@
 // page keeps game time and the music going; the title shows from its own small package and answers
 // the first key within 0.2 s while the rest is held back, and the story waits for the rest.
 // Screenshots of each step go to build-web/screenshots/.
-// Usage: node tests/web/browser.mjs BUILD_WEB_DIR DESKTOP_SAVE_FILE DESKTOP_REPLAY_FILE
+// Usage: node tests/web/browser.mjs BUILD_WEB_DIR DESKTOP_SAVE_FILE DESKTOP_REPLAY_FILE [REPLAY_OUT]
 import { closeSync, existsSync, ftruncateSync, mkdirSync, openSync, readdirSync, readFileSync, rmSync,
          writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
@@ -27,6 +27,8 @@ const webDir = resolve(process.argv[2] || 'build-web');
 const siteDir = existsSync(join(webDir, 'site', 'index.html')) ? join(webDir, 'site') : webDir;
 const desktopSave = process.argv[3] ? resolve(process.argv[3]) : null;
 const desktopReplay = process.argv[4] ? resolve(process.argv[4]) : null;
+// Where the replay downloaded from the page is copied, for the desktop build to verify.
+const replayOut = process.argv[5] ? resolve(process.argv[5]) : null;
 const shotDir = join(webDir, 'screenshots');
 mkdirSync(shotDir, { recursive: true });
 
@@ -293,7 +295,6 @@ async function main() {
   await b.press('h', 'KeyH', 72);
   await b.clickUi(1980, 405);
   const pinnedByClick = await pinState();
-  await b.shot('04b-replay-pinned');
   await b.clickUi(1980, 405);
   const unpinnedByClick = !(await pinState());
   await b.press('h', 'KeyH', 72);
@@ -357,6 +358,7 @@ async function main() {
   const replayKept = await b.eval(idbFile(`${replayFolder}/${newest}`, '(c) => c ? Array.from(c) : []'));
   check(replayDownloaded.length > 128 && replayDownloaded.equals(Buffer.from(replayKept)),
         `"Download replay" gives the newest replay "${newest}" with its ${replayKept.length} bytes (${replayDownloaded.length} downloaded)`);
+  if (replayOut) writeFileSync(replayOut, replayDownloaded);
 
   // Loading a file asks first while a campaign is in progress; "Cancel" keeps it.
   if (desktopSave) {
@@ -430,7 +432,6 @@ async function main() {
         await b.eval("document.getElementById('message').textContent = ''");
         await upload(b, file);
         await b.until(`${MESSAGE}.startsWith("Loaded")`, 20000);
-        await b.frames(3);
         await b.until('!savePending()', 10000);
         const message = await b.eval(MESSAGE);
         const got = await b.eval('[Module._kelvo_stage(), Module._kelvo_normal_mode(), Module._kelvo_last_battle_known()]');
@@ -490,6 +491,10 @@ async function main() {
           `the desktop build's replay is added as "${addedName}", pinned (${pinned}), byte for byte in IndexedDB, and listed ` +
           `(${rowsBefore} -> ${rowsAfter} rows): "${await b.eval(MESSAGE)}"`);
   }
+
+  // The whole page with its bar of buttons and the last message, at 1920 x 1080.
+  const page = await b.send('Page.captureScreenshot', { format: 'png' });
+  writeFileSync(join(shotDir, '07b-page-bar.png'), Buffer.from(page.data, 'base64'));
 
   // 7. A window of another shape: the whole 16:9 canvas stays visible, with bars.
   await b.send('Emulation.setDeviceMetricsOverride', { width: 1000, height: 1000, deviceScaleFactor: 1, mobile: false });
