@@ -6,7 +6,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-export const STAGE = { TITLE: 0, INTRO: 1, FIRST_SETUP: 2, SETUP: 3, BATTLE: 4, SHOP: 6 };
+export const STAGE = { TITLE: 0, INTRO: 1, FIRST_SETUP: 2, SETUP: 3, BATTLE: 4, POST_BATTLE: 5, SHOP: 6 };
 export const SAVE_SIZE = 2055816;
 const started = Date.now();
 export const log = (text) => console.log(`[browser ${((Date.now() - started) / 1000).toFixed(1)}s] ${text}`);
