@@ -99,9 +99,10 @@ web_dependency benchmark "1.9.1-1" .kelvo-benchmark "$BENCH_RECIPE" libbenchmark
   -DBENCHMARK_ENABLE_LIBPFM=OFF -DGIT_VERSION=v0.0.0
 
 # --- 3. The game ---------------------------------------------------------------------------------
-if [ ! -f build-web/CMakeCache.txt ]; then
-  emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release > /dev/null
-fi
+# In CI (CI=true) a warning in the project's own code fails the build, as in the desktop build.
+WERROR=OFF
+if [ "${CI:-}" = true ]; then WERROR=ON; fi
+emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DKELVO_WERROR="$WERROR" > /dev/null
 log "building the web targets"
 cmake --build build-web -j"$JOBS" --target kelvo kelvo-sim kelvo-savecheck kelvo_bench
 log "built build-web/site/ (index.html, kelvo.js, kelvo.wasm, kelvo.data, kelvo-rest.js, kelvo-rest.data, favicon.png)"

@@ -150,6 +150,16 @@ void fill_ledger() {
     ledger_finish(game.player);
 }
 
+// A new game's first battle won in Normal Mode (its ledger filled), then the shop, saved.
+void won_first_battle_in_normal_mode() {
+    new_game();
+    set_stage(STAGE_FIRST_SETUP);
+    fill_ledger();
+    record_battle(game.player);
+    game.normal_mode = true;
+    set_stage(STAGE_SHOP);
+}
+
 // The last battle's ledger (the SHIFT tables, the "Last battle" figures) comes back with the save
 // of every screen after the battle, byte for byte, and its slot figures are read again.
 TEST_F(CampaignFiles, TheLastBattlesLedgerSurvivesQuitAndLoad) {
@@ -208,12 +218,7 @@ TEST_F(CampaignFiles, DamagedSideFilesFallBackWithOneLineAndTheGameLoads) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        new_game();
-        set_stage(STAGE_FIRST_SETUP);
-        fill_ledger();
-        record_battle(game.player);
-        game.normal_mode = true;
-        set_stage(STAGE_SHOP);
+        won_first_battle_in_normal_mode();
         const std::string file = c.ledger ? ledger_file() : mode_file();
         std::vector<unsigned char> bytes = read_file(file);
         ASSERT_FALSE(bytes.empty());
@@ -227,6 +232,57 @@ TEST_F(CampaignFiles, DamagedSideFilesFallBackWithOneLineAndTheGameLoads) {
         EXPECT_EQ(ledger_last_battle_exists(), !c.ledger) << "only a spoilt ledger loses the last battle";
         EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
         EXPECT_NE(errors.find(file), std::string::npos) << errors;
+    }
+}
+
+// A campaign brought from elsewhere (the browser's upload, read from a temporary folder) becomes the
+// campaign's save point where the game keeps it: the save byte for byte, and beside it the side
+// files its loaders took, byte for byte, with a commit record that binds them; a side file that did
+// not come with it is started afresh there (Easy Mode, no last battle), never left from before.
+TEST_F(CampaignFiles, ALoadedSaveFromElsewhereBecomesTheSavePointWithItsSideFiles) {
+    struct Case {
+        const char* name;
+        bool mode_comes, ledger_comes;
+    };
+    const Case cases[] = {{"with every side file", true, true}, {"without its difficulty and ledger", false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SaveDir elsewhere;  // save_game_path points here while it lives
+        won_first_battle_in_normal_mode();
+        if (!c.mode_comes) remove((elsewhere.dir() + "/game.mode").c_str());
+        if (!c.ledger_comes) remove((elsewhere.dir() + "/game.ledger").c_str());
+        // The place the game keeps its campaign holds another one's side files: Normal Mode there
+        // too, so that a file left from before would show.
+        const std::vector<unsigned char> mode_before = read_file(elsewhere.dir() + "/game.mode");
+        const char* from = save_game_path;
+        save_game_path = save.path().c_str();
+        new_game();
+        game.normal_mode = true;
+        set_stage(STAGE_FIRST_SETUP);
+        save_game_path = from;
+
+        new_game();
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(load_game());
+        testing::internal::GetCapturedStderr();
+        save_game_path = save.path().c_str();
+        ASSERT_TRUE(save_game_as_loaded());
+        save_game_path = from;
+
+        EXPECT_EQ(read_file(save.path()), read_file(elsewhere.path()));
+        EXPECT_EQ(read_file(save.dir() + "/game.lineage"), read_file(elsewhere.dir() + "/game.lineage"));
+        if (c.mode_comes) {
+            EXPECT_EQ(read_file(mode_file()), mode_before);
+        }
+        if (c.ledger_comes) {
+            EXPECT_EQ(read_file(ledger_file()), read_file(elsewhere.dir() + "/game.ledger"));
+        }
+        save_game_path = save.path().c_str();
+        EXPECT_EQ(quit_and_load(), "") << "the commit and its side files agree";
+        EXPECT_EQ(game.stage, STAGE_SHOP);
+        EXPECT_EQ(game.normal_mode, c.mode_comes);
+        EXPECT_EQ(ledger_last_battle_exists(), c.ledger_comes);
+        save_game_path = from;
     }
 }
 

@@ -27,6 +27,7 @@
 #include "game/game.h"
 #include "game/platform.h"
 #include "game/replay.h"
+#include "game/save_point.h"
 #include "game/snapshot.h"
 #include "game/stages.h"
 #include "quiet_stdout.h"
@@ -74,6 +75,16 @@ void play_frames(FrameInput input) {
     for (int frame = 0; frame < 60 * 60 * 60 && game.stage == STAGE_BATTLE; frame++) {
         if (input) input(frame);
         if (!end_battle_if_decided()) run_battle_frame();
+    }
+}
+
+// A battle from its setup won at once with "I am a pot", twice, played to its end: its replay is
+// written.
+void win_at_once() {
+    set_stage(STAGE_BATTLE);
+    issue_command(make_command(CMD_POT));
+    issue_command(make_command(CMD_POT));
+    while (battle_step()) {
     }
 }
 
@@ -345,11 +356,7 @@ TEST_F(Replay, TheFolderKeepsTheNewestAndThePinned) {
     const int battles = REPLAY_KEEP + 3;
     for (int b = 0; b < battles; b++) {
         if (b > 0) set_stage(STAGE_SETUP);
-        set_stage(STAGE_BATTLE);
-        issue_command(make_command(CMD_POT)); // "I am a pot", twice: the win at once
-        issue_command(make_command(CMD_POT));
-        while (battle_step()) {
-        }
+        win_at_once();
         std::string name = replay_last_written();
         name = name.substr(name.rfind('/') + 1);
         if (b == 0) {
@@ -371,13 +378,81 @@ TEST_F(Replay, TheFolderKeepsTheNewestAndThePinned) {
     ASSERT_TRUE(replay_set_pinned(first.c_str(), false));
     EXPECT_FALSE(replay_list(listed, MAX_REPLAY_LIST) > 0 && listed[REPLAY_KEEP].pinned);
     set_stage(STAGE_SETUP);
-    set_stage(STAGE_BATTLE);
-    issue_command(make_command(CMD_POT));
-    issue_command(make_command(CMD_POT));
-    while (battle_step()) {
-    }
+    win_at_once();
     EXPECT_EQ(replay_list(listed, MAX_REPLAY_LIST), REPLAY_KEEP);
     EXPECT_FALSE(replay_set_pinned("../game.save", true)) << "only a replay of the folder";
+}
+
+// A replay file from outside the game is checked whole before anything is added: a damaged one is
+// refused with the loader's line and the folder stays as it was; a sound one is written into the
+// folder, byte for byte and pinned (newer battles never prune it), under its own name when the
+// folder can hold it, else under one made from its header; the same file again is taken as it is,
+// another file of a name already there gets "-2".
+TEST_F(Replay, AFileFromOutsideIsCheckedThenAddedPinned) {
+    headless_new_game();
+    replay_set_recording(true);
+    QuietStdout quiet;
+    set_stage(STAGE_FIRST_SETUP);
+    std::string battle[2];
+    for (int b = 0; b < 2; b++) {
+        if (b > 0) set_stage(STAGE_SETUP);
+        win_at_once();
+        battle[b] = read_bytes(replay_last_written());
+        ASSERT_FALSE(battle[b].empty());
+    }
+    ASSERT_NE(battle[0], battle[1]);
+    std::string damaged = battle[0];
+    damaged[damaged.size() / 2] = (char)(damaged[damaged.size() / 2] ^ 1);
+    const std::string outside = dir_ + "/outside";
+    ASSERT_TRUE(make_folder(outside.c_str()));
+    char folder[FILE_PATH_SIZE];
+    ASSERT_TRUE(replay_folder(folder, sizeof folder));
+    static ReplayInfo listed[MAX_REPLAY_LIST];
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* wanted;
+        const char* added;  // null: refused
+        int listed;         // replays in the folder afterwards
+    } cases[] = {
+        {"a damaged file", damaged, "shared.replay", nullptr, 2},
+        {"a sound file", battle[0], "shared.replay", "shared.replay", 3},
+        {"the same file again", battle[0], "shared.replay", "shared.replay", 3},
+        {"another file of that name", battle[1], "shared.replay", "shared-2.replay", 4},
+        {"a name the folder cannot hold", battle[1], "my battle (1).replay", "-battle0002-imported.replay", 5},
+        {"a name without .replay", battle[1], "../game.save", "-battle0002-imported.replay", 5},
+    };
+    std::vector<std::string> added_names;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = outside + "/upload.replay";
+        write_bytes(path, c.bytes);
+        char name[REPLAY_NAME_SIZE] = "x";
+        bool added = replay_import(path.c_str(), c.wanted, name, sizeof name);
+        EXPECT_EQ(replay_list(listed, MAX_REPLAY_LIST), c.listed);
+        if (!c.added) {
+            EXPECT_FALSE(added);
+            EXPECT_STREQ(name, "");
+            std::string line = replay_error();
+            EXPECT_EQ(line, "Replay " + path + " refused: damaged (checksum mismatch)");
+            continue;
+        }
+        ASSERT_TRUE(added) << replay_error();
+        std::string got = name;
+        EXPECT_EQ(got.size() - std::min(got.size(), strlen(c.added)), got.find(c.added)) << got;
+        const std::string kept = std::string(folder) + "/" + got;
+        EXPECT_EQ(read_bytes(kept), c.bytes);
+        EXPECT_EQ(read_bytes(kept + ".pin"), "pinned\n");
+        EXPECT_TRUE(replay_load(kept.c_str())) << replay_error();
+        added_names.push_back(kept);
+    }
+    // More battles than REPLAY_KEEP do not push the added replays out.
+    for (int b = 0; b < REPLAY_KEEP; b++) {
+        set_stage(STAGE_SETUP);
+        win_at_once();
+    }
+    EXPECT_GE(replay_list(listed, MAX_REPLAY_LIST), REPLAY_KEEP);
+    for (const std::string& kept : added_names) EXPECT_TRUE(is_regular_file(kept.c_str())) << kept;
 }
 
 // A battle whose commands overflow the replay's array is cut at the step where it filled up: the

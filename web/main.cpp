@@ -5,13 +5,17 @@
 #include <cstdio>
 
 #include "../web/pacing.h"
+#include "battle/ledger.h"
 #include "game/game.h"
-#include "game/lineage_file.h"
 #include "game/loader.h"
+#include "game/replay.h"
 #include "game/stages.h"
 #include "game/save.h"
 #include "game/settings.h"
+#include "ui/battle_screen.h"
+#include "ui/kit.h"
 #include "ui/lineage_screen.h"
+#include "ui/replay_screen.h"
 #include "ui/slides.h"
 #include "ui/sound.h"
 
@@ -72,8 +76,8 @@ int main() {
     return 0;
 }
 
-// What the page asks of the game: the stage and the battle's progress (shown to the tests), and
-// loading a save file from disk.
+// What the page asks of the game: the stage and the battle's progress (shown to the tests), loading
+// a campaign from disk, and the replays it downloads and uploads.
 extern "C" {
 
 EMSCRIPTEN_KEEPALIVE int kelvo_stage() { return (int)game.stage; }
@@ -118,23 +122,77 @@ EMSCRIPTEN_KEEPALIVE float kelvo_language_button(int language, int axis) {
     return axis == 0 ? r.x + r.width / 2 : r.y + r.height / 2;
 }
 
-// Loads the save file at `path` with the game's own loader: 1 when it was taken, 0 when it was
-// refused (the game is then untouched). A refused upload is the page's to report: the loader has
-// moved it aside as "<path>.damaged" for the page to remove, and the game's own notice, which
-// speaks of the player's save, is put back as it was.
+// The window's size, as the screens lay out their buttons by it.
+static Vector2 window_size() { return Vector2{(float)GetScreenWidth(), (float)GetScreenHeight()}; }
+
+// 1 in Normal Mode, 0 in Easy Mode.
+EMSCRIPTEN_KEEPALIVE int kelvo_normal_mode() { return game.normal_mode ? 1 : 0; }
+
+// 1 when the last battle's figures are there to show (the result tables, "Last battle").
+EMSCRIPTEN_KEEPALIVE int kelvo_last_battle_known() { return ledger.finished ? 1 : 0; }
+
+// The centre of a button of the battle's bottom-right row (0 "I am a pot", 1 the difficulty) on
+// axis 0 (x) or 1 (y), in interface units.
+EMSCRIPTEN_KEEPALIVE float kelvo_battle_button(int which, int axis) {
+    BattleCornerLayout l = battle_corner_layout(visible_canvas_width(window_size()), game.win_button, game.normal_mode);
+    Rectangle r = which == 0 ? l.pot : l.mode;
+    return axis == 0 ? r.x + r.width / 2 : r.y + r.height / 2;
+}
+
+// Rows of the Replays list while it is open, -1 while it is closed.
+EMSCRIPTEN_KEEPALIVE int kelvo_replay_list_rows() { return replay_list_is_open() ? replay_list_view.count : -1; }
+
+// Loads the save file at `path` with the game's own loader, with the side files beside it (the
+// family tree, the difficulty and the last battle's figures, each checked by its own loader: one
+// that is missing or refused restarts the tree, means Easy Mode or no figures), and makes it the
+// campaign's save point in the save folder: 1 when it was taken, 0 when it was refused (the game
+// and its save are then untouched). A refused upload is the page's to report: the loader has moved
+// it aside as "<path>.damaged" for the page to remove, and the game's own notice, which speaks of
+// the player's save, is put back as it was.
 EMSCRIPTEN_KEEPALIVE int kelvo_load_save_file(const char* path) {
     const char* kept = save_game_path;
     SaveNotice kept_notice = save_notice();
     save_game_path = path;
     bool taken = load_game();
     save_game_path = kept;
-    if (!taken) restore_save_notice(kept_notice);
-    return taken ? 1 : 0;
+    if (!taken) {
+        restore_save_notice(kept_notice);
+        return 0;
+    }
+    save_game_as_loaded();  // a failure is on screen, as for any save point
+    return 1;
 }
 
-// Writes the game's family tree beside its save (after a bare save was loaded and began a new one).
-EMSCRIPTEN_KEEPALIVE void kelvo_write_family_tree() {
-    SaveSideFile tree;
-    if (lineage_side_file(&tree)) write_file_whole(tree.path, tree.bytes, tree.size);
+// The replay "Download replay" gives: the one being watched, else the newest in the replays folder;
+// "" when there is none.
+EMSCRIPTEN_KEEPALIVE const char* kelvo_replay_to_download() {
+    static ReplayInfo listed[MAX_REPLAY_LIST];
+    static char path[FILE_PATH_SIZE + REPLAY_NAME_SIZE];
+    char folder[FILE_PATH_SIZE];
+    path[0] = 0;
+    if (!replay_folder(folder, sizeof folder)) return path;
+    const char* name = nullptr;
+    if (replay_playing()) name = replay_info().name;
+    else if (replay_list(listed, MAX_REPLAY_LIST) > 0) name = listed[0].name;
+    if (name) snprintf(path, sizeof path, "%s/%s", folder, name);
+    return path;
 }
+
+// The largest replay file the game takes: the page refuses a larger one before reading it.
+EMSCRIPTEN_KEEPALIVE double kelvo_replay_size_limit() { return (double)replay_file_size_limit(); }
+
+// Adds the uploaded replay file at `path` (named `name` on the player's disk) to the replays folder
+// once the game's loader has taken it: 1 when added (kelvo_replay_added() names it there), 0 when
+// refused (kelvo_replay_error() is the loader's line). An open Replays list shows it at once.
+static char added_replay[REPLAY_NAME_SIZE];
+
+EMSCRIPTEN_KEEPALIVE int kelvo_import_replay(const char* path, const char* name) {
+    if (!replay_import(path, name, added_replay, sizeof added_replay)) return 0;
+    if (replay_list_is_open()) open_replay_list();
+    return 1;
+}
+
+EMSCRIPTEN_KEEPALIVE const char* kelvo_replay_added() { return added_replay; }
+
+EMSCRIPTEN_KEEPALIVE const char* kelvo_replay_error() { return replay_error(); }
 }

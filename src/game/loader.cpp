@@ -37,10 +37,12 @@ enum PictureState : int {
     PICTURE_UPLOADED, // the texture is in its slot, the image freed
 };
 
+#if KELVO_LOADER_THREADS
 constexpr int MAX_LOADER_WORKERS = 3;
 // Each start-up has two crews of decoders: the first, for the title's pictures, from the moment
 // the window is open; the second, for the rest, from the frame after the first drawn screen.
 constexpr int LOADER_CREWS = 2;
+#endif
 
 // The most picture bytes a frame that draws a screen uploads (copying 4 MiB took 1.7 ms on the
 // software renderer of the machine the game is tested on).
@@ -153,7 +155,9 @@ static void decode_picture(int i) {
     loader.state[i].store(PICTURE_DECODED, std::memory_order_release);
 }
 
-// Claims and decodes the next waiting picture in table order; false when none is left.
+#if KELVO_LOADER_THREADS
+// Claims and decodes the next waiting picture in table order; false when none is left. (Without
+// threads the frame loop decodes the pictures itself, one per frame.)
 static bool decode_next() {
     int i = loader.next_to_decode.fetch_add(1, std::memory_order_relaxed);
     if (i >= PICTURE_COUNT) return false;
@@ -163,7 +167,6 @@ static bool decode_next() {
     return true;
 }
 
-#if KELVO_LOADER_THREADS
 // A decoder of the first crew: decodes the title's pictures (the first in the table) at a lower
 // priority than the main thread, which meanwhile draws the loading bar, and nothing more, leaving
 // the rest to the second crew (a thread cannot raise its priority again).

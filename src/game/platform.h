@@ -13,6 +13,10 @@ bool sync_file(FILE* f);
 // and then `path` is untouched.
 bool replace_file(const char* from, const char* path);
 
+// Removes the file `path`. True when it is gone afterwards (also when there was none). In the
+// browser the page is told, as after replace_file, so that its lasting copy of the folder follows.
+bool remove_file(const char* path);
+
 // Flushes the folder that holds `path`, so that a rename into it survives a power loss. Does
 // nothing where the system has no such call. False when the system reports a failure.
 bool sync_folder_of(const char* path);

@@ -22,14 +22,27 @@
 
 bool sync_file(FILE* f) { return fsync(fileno(f)) == 0; }
 
+// The browser's files live in memory: the page copies the save folder into IndexedDB after the
+// frame in which a file of it was replaced or removed.
+static void tell_page_file_changed(const char* path) {
+#ifdef __EMSCRIPTEN__
+    EM_ASM({
+        if (Module.kelvoFileChanged) Module.kelvoFileChanged(UTF8ToString($0));
+    }, path);
+#else
+    (void)path;
+#endif
+}
+
 bool replace_file(const char* from, const char* path) {
     if (rename(from, path) != 0) return false;
-#ifdef __EMSCRIPTEN__
-    // The browser's files live in memory: the page copies the save folder into IndexedDB after the frame.
-    EM_ASM({
-        if (Module.kelvoFileReplaced) Module.kelvoFileReplaced(UTF8ToString($0));
-    }, path);
-#endif
+    tell_page_file_changed(path);
+    return true;
+}
+
+bool remove_file(const char* path) {
+    if (remove(path) != 0) return errno == ENOENT;
+    tell_page_file_changed(path);
     return true;
 }
 

@@ -19,6 +19,8 @@ bool sync_file(FILE* f) { return _commit(_fileno(f)) == 0; }
 // rename() refuses to replace an existing file on Windows, so every save after the first would fail;
 // MoveFileEx replaces it, and with write-through returns only when the move is on the disk. A
 // failure is also given as errno, as the C library's calls give theirs, for the message shown.
+bool remove_file(const char* path) { return remove(path) == 0 || errno == ENOENT; }
+
 bool replace_file(const char* from, const char* path) {
     if (MoveFileExA(from, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
     switch (GetLastError()) {

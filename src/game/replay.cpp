@@ -441,8 +441,21 @@ void prune_replays() {
     for (int i = REPLAY_KEEP; i < n; i++) {
         if (listing[i].pinned) continue;
         char path[FILE_PATH_SIZE + REPLAY_NAME_SIZE];
-        if (replay_path(path, sizeof path, listing[i].name)) remove(path);
+        if (replay_path(path, sizeof path, listing[i].name)) remove_file(path);
     }
+}
+
+// "<date>-<time>-battle<battle>-<tail><suffix>" (UTC), the way replay files are named.
+void dated_name(char* out, size_t size, int64_t date, int32_t battle, const char* tail, const char* suffix) {
+    struct tm when = {};
+    time_t t = (time_t)date;
+#ifdef _WIN32
+    gmtime_s(&when, &t);
+#else
+    gmtime_r(&t, &when);
+#endif
+    snprintf(out, size, "%04d%02d%02d-%02d%02d%02d-battle%04d-%s%s", when.tm_year + 1900, when.tm_mon + 1,
+             when.tm_mday, when.tm_hour, when.tm_min, when.tm_sec, (int)battle, tail, suffix);
 }
 
 // The path of the last sandbox run written, and the line of the last failure to write one.
@@ -500,16 +513,9 @@ bool write_recording(int32_t outcome, uint64_t final_hash, uint64_t ledger_hash,
     memcpy(h + FILE_CHECKSUM_AT, &sum, 8);
 
     char name[128]; // 47 (a sandbox run's 55) characters; the listing takes names under REPLAY_NAME_SIZE
-    struct tm when;
-    time_t t = (time_t)date;
-#ifdef _WIN32
-    gmtime_s(&when, &t);
-#else
-    gmtime_r(&t, &when);
-#endif
-    snprintf(name, sizeof name, "%04d%02d%02d-%02d%02d%02d-battle%04d-%s%012llu.replay", when.tm_year + 1900,
-             when.tm_mon + 1, when.tm_mday, when.tm_hour, when.tm_min, when.tm_sec, (int)battle,
-             rec.sandbox ? "sandbox-" : "", (unsigned long long)rec.start_ticks);
+    char ticks[32];
+    snprintf(ticks, sizeof ticks, "%s%012llu", rec.sandbox ? "sandbox-" : "", (unsigned long long)rec.start_ticks);
+    dated_name(name, sizeof name, date, battle, ticks, ".replay");
     char path[FILE_PATH_SIZE + REPLAY_NAME_SIZE];
     if (!replay_path(path, sizeof path, name) || !write_file_whole(path, file_buffer, at)) {
         snprintf(write_error, sizeof write_error, "Replay not kept: cannot write %s: %s", name,
@@ -929,7 +935,81 @@ bool replay_set_pinned(const char* name, bool pinned) {
     if (strchr(name, '/') || !ends_with(name, ".replay") || !replay_path(path, sizeof path - 4, name)) return false;
     strcat(path, ".pin");
     if (pinned) return write_file_whole(path, "pinned\n", 7);
-    return remove(path) == 0 || !is_regular_file(path);
+    return remove_file(path) || !is_regular_file(path);
+}
+
+size_t replay_file_size_limit() { return sizeof file_buffer; }
+
+// True when `name` can stand in the replays folder as it is: it ends in ".replay", the listing
+// takes its length, and it holds only letters, digits, '-', '_' and '.' (no folder, nothing a
+// system would refuse in a file name).
+static bool plain_replay_name(const char* name) {
+    size_t n = strlen(name);
+    if (n >= REPLAY_NAME_SIZE || n <= strlen(".replay") || !ends_with(name, ".replay") || name[0] == '.') return false;
+    for (size_t i = 0; i < n; i++) {
+        char c = name[i];
+        bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                     c == '_' || c == '.';
+        if (!plain) return false;
+    }
+    return true;
+}
+
+// True when the file at `path` holds exactly the `size` bytes at `bytes`.
+static bool same_file_bytes(const char* path, const uint8_t* bytes, size_t size) {
+    FILE* f = fopen(path, "rb");
+    if (!f) return false;
+    uint8_t chunk[4096];
+    size_t at = 0;
+    bool same = true;
+    while (same) {
+        size_t got = fread(chunk, 1, sizeof chunk, f);
+        if (got == 0) break;
+        same = at + got <= size && memcmp(chunk, bytes + at, got) == 0;
+        at += got;
+    }
+    same = same && !ferror(f) && at == size;
+    fclose(f);
+    return same;
+}
+
+bool replay_import(const char* path, const char* wanted_name, char* name_out, size_t name_size) {
+    if (name_size > 0) name_out[0] = 0;
+    if (!replay_load(path)) return false;
+    // replay_load left the whole file in file_buffer.
+    const ReplayInfo& info = play.info;
+    char folder[FILE_PATH_SIZE];
+    if (!replay_folder(folder, sizeof folder) || !make_folder(folder))
+        return refuse(wanted_name, "the replays folder cannot be made");
+    char stem[REPLAY_NAME_SIZE];
+    if (plain_replay_name(wanted_name)) {
+        snprintf(stem, sizeof stem, "%.*s", (int)(strlen(wanted_name) - strlen(".replay")), wanted_name);
+    } else {
+        // A name the folder could not hold: one made from the header, as the game names its own.
+        dated_name(stem, sizeof stem, info.date, info.battle, "imported", "");
+    }
+    // Another file of that name already there keeps it: the new one gets "-2", "-3", ... before
+    // ".replay". The same file already there is taken as it is.
+    char name[REPLAY_NAME_SIZE + 16];
+    char target[FILE_PATH_SIZE + sizeof name + 8];
+    bool there = false;
+    for (int n = 1;; n++) {
+        if (n == 1) snprintf(name, sizeof name, "%s.replay", stem);
+        else snprintf(name, sizeof name, "%.*s-%d.replay", REPLAY_NAME_SIZE - 20, stem, n);
+        if (strlen(name) >= REPLAY_NAME_SIZE || n > 999) return refuse(wanted_name, "no free name in the replays folder");
+        snprintf(target, sizeof target, "%s/%s", folder, name);
+        if (!is_regular_file(target)) break;
+        if (same_file_bytes(target, file_buffer, info.file_size)) {
+            there = true;
+            break;
+        }
+    }
+    if (!there && !write_file_whole(target, file_buffer, info.file_size))
+        return refuse(wanted_name, file_error_words(last_file_failure().error));
+    // Pinned, so that the next battles (which are newer) do not push it out of the folder.
+    if (!replay_set_pinned(name, true)) fprintf(stderr, "Replay %s kept, but its pin could not be written\n", name);
+    snprintf(name_out, name_size, "%s", name);
+    return true;
 }
 
 // --- Playing back ------------------------------------------------------------------------------------------

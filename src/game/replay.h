@@ -33,7 +33,8 @@
 // single step, camera): any other command would change the battle being watched.
 //
 // Files on disk: replay_list() reads the headers of the replays folder (newest first) with their
-// pin; replay_set_pinned() pins one (a "<file>.pin" beside it) so that it is never pruned.
+// pin; replay_set_pinned() pins one (a "<file>.pin" beside it) so that it is never pruned;
+// replay_import() adds a file from outside (checked first) to the folder.
 //
 // Sandbox ("Play from here"): replay_sandbox_start() takes the watched battle over at the step the
 // playback stands at. The battle goes on from that state as an ordinary battle: the player's
@@ -139,6 +140,16 @@ const ReplayInfo& replay_info();
 int replay_list(ReplayInfo* out, int max);
 // Pins or unpins a replay of the folder by file name; a pinned replay is never pruned.
 bool replay_set_pinned(const char* name, bool pinned);
+
+// The largest file replay_load can take: anything longer is refused unread.
+size_t replay_file_size_limit();
+// Adds a replay file from outside the game (one a player brought) to the replays folder: checked
+// whole by replay_load first (refused with replay_error() when missing, damaged or foreign; then
+// nothing is added), then written whole as `wanted_name` when the folder can hold that name (ends
+// in ".replay", letters, digits, '-', '_', '.'), else under a name made from its header; a different
+// file of that name gets "-2", "-3", ..., the same file already there is taken as it is. It is
+// pinned, so that newer battles never prune it. The name it has in the folder goes to `name`.
+bool replay_import(const char* path, const char* wanted_name, char* name, size_t size);
 
 // --- Playing back ---------------------------------------------------------------------------------
 

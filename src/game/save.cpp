@@ -131,6 +131,20 @@ const SaveNotice& save_notice() { return notice; }
 
 void restore_save_notice(const SaveNotice& kept) { notice = kept; }
 
+// The side files that go with every save point, into `sides`; returns how many.
+static int campaign_side_files(SaveSideFile (&sides)[MAX_SIDE_FILES]) {
+    static_assert(MAX_SIDE_FILES >= 3, "the family tree, the difficulty and the ledger go with every save");
+    int nsides = 0;
+    // The family tree goes beside the save, in the same commit.
+    if (lineage_side_file(&sides[nsides])) nsides++;
+    // So do the difficulty and the last battle's ledger, which the save file has no room for.
+    mode_side_file(&sides[nsides++]);
+    ledger_side_file(&sides[nsides++], game.battles);
+    return nsides;
+}
+
+static void note_landed_save(bool kept_previous, int32_t previous_battles);
+
 // Commits the image and the side files as one save point (save_point.cpp): a failure at any point
 // leaves the previous save point as it was, and is shown on screen until a save point lands. The
 // first save of a new campaign moves an existing save of another campaign aside first.
@@ -138,14 +152,8 @@ void save_game() {
     // The one gate of every save point: a watched replay or a sandbox is not the campaign.
     if (campaign_on_hold()) return;
     pack_game();
-    static_assert(MAX_SIDE_FILES >= 3, "the family tree, the difficulty and the ledger go with every save");
     SaveSideFile sides[MAX_SIDE_FILES];
-    int nsides = 0;
-    // The family tree goes beside the save, in the same commit.
-    if (lineage_side_file(&sides[nsides])) nsides++;
-    // So do the difficulty and the last battle's ledger, which the save file has no room for.
-    mode_side_file(&sides[nsides++]);
-    ledger_side_file(&sides[nsides++], game.battles);
+    int nsides = campaign_side_files(sides);
     bool kept_previous = false;
     int32_t previous_battles = -1;
     if (!campaign_has_save) {
@@ -168,6 +176,22 @@ void save_game() {
         report_failed_save(last_file_failure(), kept_previous);
         return;
     }
+    note_landed_save(kept_previous, previous_battles);
+}
+
+bool save_game_as_loaded() {
+    SaveSideFile sides[MAX_SIDE_FILES];
+    int nsides = campaign_side_files(sides);
+    if (!commit_save_point(save_game_path, file_bytes, sizeof file_bytes, sides, nsides)) {
+        report_failed_save(last_file_failure(), false);
+        return false;
+    }
+    note_landed_save(false, -1);
+    return true;
+}
+
+// The notice, the line on standard error and the page's copy after a save point that landed.
+static void note_landed_save(bool kept_previous, int32_t previous_battles) {
     campaign_has_save = true;
     kept_battles = game.battles;
     notice.failed = false;

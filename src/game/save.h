@@ -14,6 +14,11 @@ void save_game();
 // point of the screen it was made on. A battle is never saved: a choice made in one is kept by the
 // save point after it.
 void save_choice();
+// Commits a save point of the save file just loaded by load_game, its bytes exactly as they were
+// read, with the side files of the game as that load left them (those it took, or the ones it
+// started again), at save_game_path: a save taken from elsewhere (the browser's upload, read from
+// a temporary file) becomes the campaign's. False when it did not land (the notice says so).
+bool save_game_as_loaded();
 // False when the file was not taken (the game is untouched): the notice then says why, and a
 // damaged file is moved aside to "game.save.damaged" so that it is kept and the title no longer
 // offers it.

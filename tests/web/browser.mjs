@@ -6,11 +6,15 @@
 // one frame counts; after a reload "Load Saved Game" returns to the setup. "Download save" gives
 // the save and the family tree in one file, which loads back; loading asks first; a huge file is
 // refused at once and a damaged one with its reason; a desktop save is taken and kept in IndexedDB.
+// The battle won with "I am a pot" leaves its replay, kept in IndexedDB across a reload (with its pin
+// as the list left it) and shown in the Replays list; "Download replay" gives its bytes; a replay from disk (the desktop build's) is
+// added and a damaged, foreign or huge one refused with the loader's line; the campaign carries the
+// difficulty and the last battle's figures, and older or partly damaged campaigns still load.
 // The canvas keeps 16:9 in a window of another shape; in fullscreen Escape reaches the game; a slow
 // page keeps game time and the music going; the title shows from its own small package and answers
 // the first key within 0.2 s while the rest is held back, and the story waits for the rest.
 // Screenshots of each step go to build-web/screenshots/.
-// Usage: node tests/web/browser.mjs BUILD_WEB_DIR DESKTOP_SAVE_FILE
+// Usage: node tests/web/browser.mjs BUILD_WEB_DIR DESKTOP_SAVE_FILE DESKTOP_REPLAY_FILE [REPLAY_OUT]
 import { closeSync, existsSync, ftruncateSync, mkdirSync, openSync, readdirSync, readFileSync, rmSync,
          writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
@@ -22,6 +26,9 @@ const webDir = resolve(process.argv[2] || 'build-web');
 // The page's own folder (an older build kept the page in the build folder's root).
 const siteDir = existsSync(join(webDir, 'site', 'index.html')) ? join(webDir, 'site') : webDir;
 const desktopSave = process.argv[3] ? resolve(process.argv[3]) : null;
+const desktopReplay = process.argv[4] ? resolve(process.argv[4]) : null;
+// Where the replay downloaded from the page is copied, for the desktop build to verify.
+const replayOut = process.argv[5] ? resolve(process.argv[5]) : null;
 const shotDir = join(webDir, 'screenshots');
 mkdirSync(shotDir, { recursive: true });
 
@@ -39,11 +46,65 @@ function check(condition, message) {
   log('ok: ' + message);
 }
 
-// Gives a file to the page's "Load save from disk" input, as choosing it in the dialog would.
-async function upload(b, path) {
+// Gives a file to one of the page's file inputs ("Load save from disk" by default), as choosing it
+// in the dialog would.
+async function upload(b, path, input = '#file') {
   const { root } = await b.send('DOM.getDocument', {});
-  const { nodeId } = await b.send('DOM.querySelector', { nodeId: root.nodeId, selector: '#file' });
-  await b.send('DOM.setFileInputFiles', { nodeId, files: [path] });
+  const { nodeId } = await b.send('DOM.querySelector', { nodeId: root.nodeId, selector: input });
+  if (nodeId) await b.send('DOM.setFileInputFiles', { nodeId, files: [path] });
+  else log(`the page has no ${input} input`);
+}
+
+// The page's message line.
+const MESSAGE = 'document.getElementById("message").textContent';
+
+// A downloaded campaign's files by name (empty when it is not one).
+function campaignParts(bytes) {
+  const parts = new Map();
+  if (bytes.subarray(0, 8).toString() !== 'KELVOCMP') return parts;
+  for (let at = 16, i = bytes.readUInt32LE(12); i > 0; i--) {
+    const name = bytes.subarray(at, at + 16).toString().replace(/\0+$/, '');
+    const length = bytes.readUInt32LE(at + 16);
+    parts.set(name, bytes.subarray(at + 20, at + 20 + length));
+    at += 20 + length;
+  }
+  return parts;
+}
+
+// A campaign file of `files` ([name, bytes] pairs), as the page packs one.
+function packCampaign(files) {
+  const head = Buffer.alloc(16);
+  head.write('KELVOCMP');
+  head.writeUInt32LE(1, 8);
+  head.writeUInt32LE(files.length, 12);
+  const out = [head];
+  for (const [name, bytes] of files) {
+    const entry = Buffer.alloc(20);
+    entry.write(name);
+    entry.writeUInt32LE(bytes.length, 16);
+    out.push(entry, bytes);
+  }
+  return Buffer.concat(out);
+}
+
+// Clicks the page's button `id` and waits for the file `name` in `folder`: its bytes.
+async function downloadFrom(b, id, folder, name) {
+  const file = join(folder, name);
+  if (existsSync(file)) rmSync(file);
+  await b.eval(`document.getElementById('${id}')?.click(), 0`);
+  for (let i = 0; i < 100 && !existsSync(file); i++) await sleep(100);
+  await sleep(500);
+  return existsSync(file) ? readFileSync(file) : Buffer.alloc(0);
+}
+
+// The rows of the Replays list, opened with H and closed again (-1 when it did not open).
+async function replayListRows(b, shot) {
+  await b.press('h', 'KeyH', 72);
+  await b.until('Module._kelvo_replay_list_rows() >= 0', 5000);
+  const rows = await b.eval('Module._kelvo_replay_list_rows()');
+  if (shot) await b.shot(shot);
+  await b.press('h', 'KeyH', 72);
+  return rows;
 }
 
 // A page expression: `reduce` (the source of a function) applied to the contents of file `path` as
@@ -210,10 +271,46 @@ async function main() {
         `the music goes on through slow frames: of ${slow.blocks} sound blocks ${slow.silent} silent and ` +
         `${slow.repeated} repeated (${slow.late} of ${slow.callbacks} audio callbacks on the page's thread late)`);
 
-  // 5. Reload: the title again, "Load Saved Game" enabled, and it returns to the setup.
+  // The battle switched to Normal Mode and won with "I am a pot" and X: its replay is written into
+  // the save folder's replays/ and copied to IndexedDB; SPACE leads on to the shop, whose save point
+  // keeps the difficulty and the battle's figures.
+  await b.clickUi(await b.eval('Module._kelvo_battle_button(1, 0)'), await b.eval('Module._kelvo_battle_button(1, 1)'));
+  check((await b.eval('Module._kelvo_normal_mode()')) === 1, 'the battle\'s difficulty button switches to Normal Mode');
+  await b.clickUi(await b.eval('Module._kelvo_battle_button(0, 0)'), await b.eval('Module._kelvo_battle_button(0, 1)'));
+  await b.press('x', 'KeyX', 88);
+  await b.waitFor('the result', `Module._kelvo_stage() === ${STAGE.POST_BATTLE}`, 20000);
+  const replayFolder = '/save/replays';
+  const replayNames = () => b.eval(`FS.analyzePath('${replayFolder}').exists ? FS.readdir('${replayFolder}').filter((n) => n.endsWith('.replay')) : []`);
+  const written = await replayNames();
+  check(written.length === 1, `the battle's replay is written (${written.join(', ') || 'none'})`);
+  await b.press(' ', 'Space', 32);
+  await b.waitFor('the shop', `Module._kelvo_stage() === ${STAGE.SHOP}`, 20000);
+  await b.until(`window.kelvoSavedStage === ${STAGE.SHOP}`, 20000);
+  const replayInIdb = written.length ? await b.eval(idbFile(`${replayFolder}/${written[0]}`, '(c) => c ? c.length : -1')) : -1;
+  const replayBytes = written.length ? await b.eval(`FS.readFile('${replayFolder}/${written[0]}').length`) : 0;
+  check(replayBytes > 128 && replayInIdb === replayBytes, `the replay (${replayBytes} bytes) is in IndexedDB (${replayInIdb})`);
+  // Pinned in the Replays list and unpinned again: the pin's removal reaches IndexedDB too.
+  const pinFile = `${replayFolder}/${written[0]}.pin`;
+  const pinState = () => b.eval(`FS.analyzePath('${pinFile}').exists`);
+  await b.press('h', 'KeyH', 72);
+  await b.clickUi(1980, 405);
+  const pinnedByClick = await pinState();
+  await b.clickUi(1980, 405);
+  const unpinnedByClick = !(await pinState());
+  await b.press('h', 'KeyH', 72);
+  await b.until('!savePending()', 10000);
+  check(pinnedByClick && unpinnedByClick, 'a click on the replay\'s pin mark pins it, a second one unpins it');
+
+  // 5. Reload: the title again, "Load Saved Game" enabled, and it returns to the shop.
   await reloadToTitle(b);
   await sleep(1500);
   check((await b.stage()) === STAGE.TITLE, 'a reload opens the title');
+  const afterReload = await replayNames();
+  const listed = await replayListRows(b, '05a-replays-after-reload');
+  const pinAfterReload = await pinState();
+  check(written.length === 1 && afterReload.includes(written[0]) && listed === afterReload.length && !pinAfterReload,
+        `the battle's replay survives the reload (${afterReload.join(', ') || 'none'}), unpinned as it was left ` +
+        `(pinned: ${pinAfterReload}), and the Replays list shows it (${listed} row(s))`);
   check((await b.eval('Module._kelvo_story_language()')) === 1, 'the story language chosen before the reload is kept');
 
   // A click whose press and release both come between two frames (a short click on a slow page)
@@ -233,34 +330,35 @@ async function main() {
   }
   await b.shot('05-title-after-reload');
   await b.clickUi(1740 + 300, 1030 + 20);
-  await b.waitFor('the loaded setup', `Module._kelvo_stage() === ${STAGE.FIRST_SETUP}`, 20000);
-  check(true, '"Load Saved Game" is enabled and returns to the setup');
+  await b.waitFor('the loaded shop', `Module._kelvo_stage() === ${STAGE.SHOP}`, 20000);
+  check((await b.eval('[Module._kelvo_normal_mode(), Module._kelvo_last_battle_known()]')).join() === '1,1',
+        '"Load Saved Game" is enabled and returns to the shop, in Normal Mode with the last battle\'s figures');
   await sleep(1500);
-  await b.shot('06-loaded-setup');
+  await b.shot('06-loaded-shop');
 
-  // 6. Save files from disk. "Download save" gives one file with the save and the family tree.
+  // 6. Save files from disk. "Download save" gives one file with the save and its side files: the
+  // family tree, the difficulty and the last battle's figures, each as it is in the save folder.
   const downloads = join(profile, 'downloads');
   mkdirSync(downloads);
   await b.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads }, null);
-  await b.eval("document.getElementById('download').click(), 0");
   const campaignFile = join(downloads, 'kelvo-campaign.kelvo');
-  const bareFile = join(downloads, 'game.save');
-  for (let i = 0; i < 100 && !existsSync(campaignFile) && !existsSync(bareFile); i++) await sleep(100);
-  await sleep(500);
-  const exported = existsSync(campaignFile) ? readFileSync(campaignFile) : existsSync(bareFile) ? readFileSync(bareFile) : Buffer.alloc(0);
-  const [treeNow, saveNow] = await b.eval(`[Array.from(FS.readFile('/save/game.lineage')), Array.from(FS.readFile('/save/game.save'))]`);
-  const parts = new Map();
-  if (exported.subarray(0, 8).toString() === 'KELVOCMP') {
-    for (let at = 16, i = exported.readUInt32LE(12); i > 0; i--) {
-      const name = exported.subarray(at, at + 16).toString().replace(/\0+$/, '');
-      const length = exported.readUInt32LE(at + 16);
-      parts.set(name, exported.subarray(at + 20, at + 20 + length));
-      at += 20 + length;
-    }
-  }
-  check(parts.has('game.save') && Buffer.from(saveNow).equals(parts.get('game.save')) &&
-        parts.has('game.lineage') && Buffer.from(treeNow).equals(parts.get('game.lineage')),
-        `"Download save" gives one file with the save and the family tree (${exported.length} bytes)`);
+  const exported = await downloadFrom(b, 'download', downloads, 'kelvo-campaign.kelvo');
+  const parts = campaignParts(exported);
+  const campaignNames = ['game.save', 'game.lineage', 'game.mode', 'game.ledger'];
+  const inFolder = new Map(await b.eval(`${JSON.stringify(campaignNames)}.map((n) => [n, Array.from(FS.readFile('/save/' + n))])`));
+  for (const [n, bytes] of inFolder) inFolder.set(n, Buffer.from(bytes));
+  const carried = campaignNames.filter((n) => parts.has(n) && inFolder.get(n).equals(parts.get(n)));
+  check(carried.length === campaignNames.length,
+        `"Download save" gives one file (${exported.length} bytes) with the save folder's ${campaignNames.join(', ')} ` +
+        `(carried: ${carried.join(', ') || 'none'})`);
+
+  // "Download replay" gives the newest replay (the battle's), byte for byte as kept in IndexedDB.
+  const newest = (await replayNames()).sort().pop() || 'none';
+  const replayDownloaded = await downloadFrom(b, 'download-replay', downloads, newest);
+  const replayKept = await b.eval(idbFile(`${replayFolder}/${newest}`, '(c) => c ? Array.from(c) : []'));
+  check(replayDownloaded.length > 128 && replayDownloaded.equals(Buffer.from(replayKept)),
+        `"Download replay" gives the newest replay "${newest}" with its ${replayKept.length} bytes (${replayDownloaded.length} downloaded)`);
+  if (replayOut) writeFileSync(replayOut, replayDownloaded);
 
   // Loading a file asks first while a campaign is in progress; "Cancel" keeps it.
   if (desktopSave) {
@@ -270,7 +368,7 @@ async function main() {
     await b.until('document.getElementById("message").textContent.startsWith("Nothing was loaded")', 5000);
     await b.frames(3);
     b.dialogAnswer = true;
-    check(b.dialogs.length === asked + 1 && (await b.stage()) === STAGE.FIRST_SETUP,
+    check(b.dialogs.length === asked + 1 && (await b.stage()) === STAGE.SHOP && (await b.eval('Module._kelvo_normal_mode()')) === 1,
           `loading a file asks first ("${b.dialogs[asked] || 'no question'}"), and "Cancel" keeps the campaign`);
   }
 
@@ -295,7 +393,7 @@ async function main() {
   await upload(b, damaged);
   await b.waitFor('the refusal', 'document.getElementById("message").className === "refused"', 20000);
   await b.frames(2);
-  check((await b.stage()) === STAGE.FIRST_SETUP &&
+  check((await b.stage()) === STAGE.SHOP && (await b.eval('Module._kelvo_normal_mode()')) === 1 &&
         (await b.eval(`(${SAVE_IN_IDB}).then((n) => n === ${SAVE_SIZE})`)) &&
         /damaged .*\((?!not a Kelvo save)[a-z ]+\)/.test(await b.eval('document.getElementById("message").textContent')),
         `a damaged file is refused ("${await b.eval('document.getElementById("message").textContent')}"), the game and its save untouched`);
@@ -303,25 +401,100 @@ async function main() {
     await upload(b, desktopSave);
     await b.waitFor('the desktop save', 'document.getElementById("message").textContent.startsWith("Loaded")', 20000);
     await b.frames(3);
-    const stage = await b.stage();
-    check(stage === STAGE.SHOP, `a save written by the desktop build loads in the browser (stage ${stage}, the shop)`);
+    const [stage, normal, known] = await b.eval('[Module._kelvo_stage(), Module._kelvo_normal_mode(), Module._kelvo_last_battle_known()]');
+    check(stage === STAGE.SHOP && normal === 0 && known === 0,
+          `a save written by the desktop build loads in the browser (stage ${stage}, the shop), alone: Easy Mode ` +
+          `(${normal}), no last battle (${known})`);
     await b.shot('07-desktop-save-loaded');
     const same = await b.eval(idbFile('/save/game.save', "(c) => Array.from(c.slice(0, 64)).join(',')"));
     check(same === Array.from(readFileSync(desktopSave).subarray(0, 64)).join(','),
           'the loaded desktop file is the one kept in IndexedDB');
 
-    // The downloaded campaign loads back: its setup, and its family tree kept in IndexedDB.
-    if (parts.has('game.lineage')) {
-      await b.eval("document.getElementById('message').textContent = ''");
-      await upload(b, campaignFile);
-      await b.until('document.getElementById("message").textContent.startsWith("Loaded")', 20000);
-      await b.frames(3);
-      await b.until('!savePending()', 10000);
-      const treeKept = await b.eval(idbFile('/save/game.lineage', '(c) => c ? Array.from(c) : []'));
-      check((await b.stage()) === STAGE.FIRST_SETUP && Buffer.from(treeKept).equals(parts.get('game.lineage')),
-            'the downloaded campaign loads back with its family tree, which is kept in IndexedDB');
+    // Campaign files load back; each side file is checked by the game's own loader, and one that
+    // is missing or refused never stops the load. The downloaded campaign comes last: its shop in
+    // Normal Mode with the battle's figures, every file of it kept in IndexedDB as it was in the
+    // save folder when it was downloaded.
+    {
+      const damagedMode = Buffer.from(inFolder.get('game.mode'));
+      damagedMode[12] ^= 1;
+      const olderFile = join(profile, 'older.kelvo'), halfFile = join(profile, 'damaged-mode.kelvo');
+      const [save, tree, ledgerFile] = ['game.save', 'game.lineage', 'game.ledger'].map((n) => inFolder.get(n));
+      writeFileSync(olderFile, packCampaign([['game.save', save], ['game.lineage', tree]]));
+      writeFileSync(halfFile, packCampaign([['game.save', save], ['game.lineage', tree], ['game.mode', damagedMode],
+                                            ['game.ledger', ledgerFile]]));
+      const campaigns = [
+        // what, file, Normal Mode, last battle known, the message, the files kept as downloaded
+        ['an older campaign (the save and the family tree)', olderFile, 0, 0, /^Loaded .* with its family tree\.$/, ['game.save', 'game.lineage']],
+        ['a campaign with a damaged difficulty file', halfFile, 0, 1, /difficulty was not used \(damaged\)/, ['game.save', 'game.lineage', 'game.ledger']],
+        ['the downloaded campaign', campaignFile, 1, 1, /with its family tree, difficulty, last battle\.$/, campaignNames],
+      ];
+      for (const [what, file, normal, known, says, same] of campaigns) {
+        await b.eval("document.getElementById('message').textContent = ''");
+        await upload(b, file);
+        await b.until(`${MESSAGE}.startsWith("Loaded")`, 20000);
+        await b.until('!savePending()', 10000);
+        const message = await b.eval(MESSAGE);
+        const got = await b.eval('[Module._kelvo_stage(), Module._kelvo_normal_mode(), Module._kelvo_last_battle_known()]');
+        const kept = [];
+        for (const n of same) {
+          const c = await b.eval(idbFile(`/save/${n}`, '(c) => c ? Array.from(c) : []'));
+          if (Buffer.from(c).equals(inFolder.get(n))) kept.push(n);
+        }
+        check(got.join() === [STAGE.SHOP, normal, known].join() && says.test(message) && kept.length === same.length,
+              `${what} loads: the shop, ${normal ? 'Normal' : 'Easy'} Mode, ${known ? 'with' : 'without'} the last battle ` +
+              `(stage, mode, figures: ${got.join(', ')}); "${message}"; kept in IndexedDB as downloaded: ${kept.join(', ') || 'nothing'}`);
+      }
     }
   }
+
+  // Replays from disk: a sound one (the desktop build's) is added to the replays folder and the list,
+  // byte for byte, and kept in IndexedDB; a damaged one, one that is no replay and a huge one are
+  // refused with the game's loader's line (the size before reading), and nothing is added.
+  if (desktopReplay) {
+    const sound = readFileSync(desktopReplay);
+    const damagedReplay = Buffer.from(sound);
+    damagedReplay[damagedReplay.length >> 1] ^= 1;
+    const files = { 'damaged.replay': damagedReplay, 'not-a-replay.replay': readFileSync(desktopSave || desktopReplay).subarray(0, 4096) };
+    for (const [name, bytes] of Object.entries(files)) writeFileSync(join(profile, name), bytes);
+    const hugeReplay = join(profile, 'huge.replay');
+    const hfd = openSync(hugeReplay, 'w');
+    ftruncateSync(hfd, 1024 * 1024 * 1024);
+    closeSync(hfd);
+    const rowsBefore = await replayListRows(b);
+    const namesBefore = (await replayNames()).join();
+    const refusals = [
+      ['a damaged replay', join(profile, 'damaged.replay'), /^Replay "damaged\.replay" refused: damaged \(checksum mismatch\)\. Nothing was added\.$/],
+      ['a file that is no replay', join(profile, 'not-a-replay.replay'), /^Replay "not-a-replay\.replay" refused: not a Kelvo replay\. Nothing was added\.$/],
+      ['a 1 GB file', hugeReplay, /^Replay "huge\.replay" refused: it has 1024 MB, while a Kelvo replay has at most [0-9.]+ MB\. Nothing was added\.$/],
+    ];
+    for (const [what, file, says] of refusals) {
+      await b.eval("document.getElementById('message').textContent = ''");
+      const start = Date.now();
+      await upload(b, file, '#replay-file');
+      await b.until(`${MESSAGE} !== ''`, 20000);
+      const ms = Date.now() - start;
+      const message = await b.eval(MESSAGE);
+      check(says.test(message) && (await b.eval('document.getElementById("message").className')) === 'refused' &&
+            (await replayNames()).join() === namesBefore && ms < 3000,
+            `${what} is refused in ${ms} ms ("${message}"), nothing added`);
+    }
+    rmSync(hugeReplay);
+    await upload(b, desktopReplay, '#replay-file');
+    await b.until(`${MESSAGE}.startsWith("Replay added")`, 20000);
+    await b.until('!savePending()', 10000);
+    const addedName = await b.eval('Module._kelvo_replay_added ? Module.ccall("kelvo_replay_added", "string", [], []) : ""');
+    const addedBytes = await b.eval(idbFile(`${replayFolder}/${addedName}`, '(c) => c ? Array.from(c) : []'));
+    const pinned = await b.eval(`FS.analyzePath('${replayFolder}/${addedName}.pin').exists`);
+    const rowsAfter = await replayListRows(b, '11-replay-added');
+    check(addedName === desktopReplay.slice(desktopReplay.lastIndexOf('/') + 1) && sound.equals(Buffer.from(addedBytes)) &&
+          pinned && rowsAfter === rowsBefore + 1,
+          `the desktop build's replay is added as "${addedName}", pinned (${pinned}), byte for byte in IndexedDB, and listed ` +
+          `(${rowsBefore} -> ${rowsAfter} rows): "${await b.eval(MESSAGE)}"`);
+  }
+
+  // The whole page with its bar of buttons and the last message, at 1920 x 1080.
+  const page = await b.send('Page.captureScreenshot', { format: 'png' });
+  writeFileSync(join(shotDir, '07b-page-bar.png'), Buffer.from(page.data, 'base64'));
 
   // 7. A window of another shape: the whole 16:9 canvas stays visible, with bars.
   await b.send('Emulation.setDeviceMetricsOverride', { width: 1000, height: 1000, deviceScaleFactor: 1, mobile: false });

@@ -6,7 +6,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-export const STAGE = { TITLE: 0, INTRO: 1, FIRST_SETUP: 2, SETUP: 3, BATTLE: 4, SHOP: 6 };
+export const STAGE = { TITLE: 0, INTRO: 1, FIRST_SETUP: 2, SETUP: 3, BATTLE: 4, POST_BATTLE: 5, SHOP: 6 };
 export const SAVE_SIZE = 2055816;
 const started = Date.now();
 export const log = (text) => console.log(`[browser ${((Date.now() - started) / 1000).toFixed(1)}s] ${text}`);
@@ -221,8 +221,10 @@ export const AUDIO_TAP = `(() => {
 
 // A page expression: over `seconds`, with every display frame first spending `slowMs` ms on other
 // work on the page's thread, the frames shown per second (display frames that cleared the screen),
-// the most clears in one display frame, game time per real second (game frames / 60) and the audio
-// blocks counted by AUDIO_TAP (all, and silent).
+// the most clears in one display frame, game time per real second (game frames / 60), the audio
+// blocks counted by AUDIO_TAP (all, and silent) and the units on the field, read four times a
+// second (unitSamples) and at the end. A build older than kelvo_game_frames drew every game frame it
+// ran, so there kelvo_frames counts the game frames.
 export const measureWindow = (slowMs, seconds) => `new Promise((done) => {
   const protos = [window.WebGLRenderingContext, window.WebGL2RenderingContext].filter((c) => c).map((c) => c.prototype);
   const clears0 = protos.map((p) => p.clear), raf = window.requestAnimationFrame;
@@ -236,31 +238,37 @@ export const measureWindow = (slowMs, seconds) => `new Promise((done) => {
     if (clears > 0) shown += 1;
     mostClears = Math.max(mostClears, clears);
   });
-  const start = performance.now(), frames0 = Module._kelvo_game_frames();
+  const gameFrames = Module._kelvo_game_frames || Module._kelvo_frames;
+  const fieldUnits = () => Module._kelvo_units(0) + Module._kelvo_units(1);
+  const start = performance.now(), frames0 = gameFrames();
   const audio0 = { ...window.kelvoAudio };
+  const unitSamples = [fieldUnits()];
+  const sampler = setInterval(() => unitSamples.push(fieldUnits()), 250);
   setTimeout(() => {
+    clearInterval(sampler);
     protos.forEach((p, i) => { p.clear = clears0[i]; });
     window.requestAnimationFrame = raf;
     // The counter's last report comes from the audio thread a moment later.
     setTimeout(() => {
       const s = (performance.now() - start) / 1000;
-      done({ fps: shown / s, shown, mostClears, gameRate: (Module._kelvo_game_frames() - frames0) / 60 / s,
+      done({ fps: shown / s, shown, mostClears, gameRate: (gameFrames() - frames0) / 60 / s,
              blocks: window.kelvoAudio.blocks - audio0.blocks, silent: window.kelvoAudio.silent - audio0.silent,
              repeated: window.kelvoAudio.repeated - audio0.repeated, callbacks: window.kelvoAudio.callbacks - audio0.callbacks,
              late: window.kelvoAudio.late - audio0.late,
-             units: Module._kelvo_units(0) + Module._kelvo_units(1) });
+             units: fieldUnits(), unitSamples });
     }, 200);
   }, ${seconds * 1000});
 })`;
 
 // A script for every new document: window.kelvoTitleShown, a promise of the page time at which the
-// title first showed with its pictures; and for the first key pressed on the page, window.kelvoKey:
+// title first showed with its pictures (a build without kelvo_stage_ready loaded every picture
+// before its first frame); and for the first key pressed on the page, window.kelvoKey:
 // its page time (at), whether the rest of the assets was in then (restIn), and the page time at
 // which the game answered it by leaving the title (answeredAt).
 export const TITLE_WATCH = `(() => {
   window.kelvoTitleShown = new Promise((done) => {
     (function watch() {
-      if (typeof Module === 'object' && window.kelvoReady && Module._kelvo_stage_ready && Module._kelvo_stage_ready())
+      if (typeof Module === 'object' && window.kelvoReady && (!Module._kelvo_stage_ready || Module._kelvo_stage_ready()))
         done(performance.now());
       else setTimeout(watch, 1);
     })();

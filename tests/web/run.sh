@@ -15,5 +15,10 @@ start=$SECONDS
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 build/kelvo-savecheck write "$scratch/desktop.save" --keep-references > /dev/null 2>&1
-node tests/web/browser.mjs build-web "$scratch/desktop.save"
+# A replay recorded by the desktop build, for the page to add (the web build's loader must take it).
+build/kelvo-sim --record-replay "$scratch/desktop-battle0001.replay" > /dev/null
+node tests/web/browser.mjs build-web "$scratch/desktop.save" "$scratch/desktop-battle0001.replay" "$scratch/page.replay"
 echo "[web test] browser passed in $((SECONDS - start)) s"
+# The replay of the battle fought in the page (Normal Mode switched in the battle, won with "I am a
+# pot") verifies in the desktop build.
+build/kelvo-sim --replay "$scratch/page.replay"
