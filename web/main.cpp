@@ -139,6 +139,9 @@ EMSCRIPTEN_KEEPALIVE float kelvo_battle_button(int which, int axis) {
     return axis == 0 ? r.x + r.width / 2 : r.y + r.height / 2;
 }
 
+// 1 while a replay plays or a sandbox runs (the campaign is on hold), else 0.
+EMSCRIPTEN_KEEPALIVE int kelvo_campaign_on_hold() { return campaign_on_hold() ? 1 : 0; }
+
 // Rows of the Replays list while it is open, -1 while it is closed.
 EMSCRIPTEN_KEEPALIVE int kelvo_replay_list_rows() { return replay_list_is_open() ? replay_list_view.count : -1; }
 
@@ -150,6 +153,9 @@ EMSCRIPTEN_KEEPALIVE int kelvo_replay_list_rows() { return replay_list_is_open()
 // it aside as "<path>.damaged" for the page to remove, and the game's own notice, which speaks of
 // the player's save, is put back as it was.
 EMSCRIPTEN_KEEPALIVE int kelvo_load_save_file(const char* path) {
+    // An open replay or sandbox holds the campaign it puts back on leaving: it is left first, so
+    // that the campaign loaded now is the one that stays.
+    if (campaign_on_hold()) replay_leave();
     const char* kept = save_game_path;
     SaveNotice kept_notice = save_notice();
     save_game_path = path;

@@ -429,19 +429,30 @@ async function main() {
         ['the downloaded campaign', campaignFile, 1, 1, /with its family tree, difficulty, last battle\.$/, campaignNames],
       ];
       for (const [what, file, normal, known, says, same] of campaigns) {
+        // The downloaded campaign is loaded while the battle's replay plays: the replay is left
+        // first, or leaving it later would put the campaign from before the load back.
+        const duringReplay = file === campaignFile;
+        if (duringReplay) {
+          await b.press('h', 'KeyH', 72);
+          await b.clickUi(800, 405);
+          await b.waitFor('the replay', 'Module._kelvo_campaign_on_hold() === 1', 20000);
+        }
         await b.eval("document.getElementById('message').textContent = ''");
         await upload(b, file);
         await b.until(`${MESSAGE}.startsWith("Loaded")`, 20000);
         await b.until('!savePending()', 10000);
         const message = await b.eval(MESSAGE);
+        if (duringReplay) await b.frames(30);
         const got = await b.eval('[Module._kelvo_stage(), Module._kelvo_normal_mode(), Module._kelvo_last_battle_known()]');
+        const held = await b.eval('Module._kelvo_campaign_on_hold()');
         const kept = [];
         for (const n of same) {
           const c = await b.eval(idbFile(`/save/${n}`, '(c) => c ? Array.from(c) : []'));
           if (Buffer.from(c).equals(inFolder.get(n))) kept.push(n);
         }
-        check(got.join() === [STAGE.SHOP, normal, known].join() && says.test(message) && kept.length === same.length,
-              `${what} loads: the shop, ${normal ? 'Normal' : 'Easy'} Mode, ${known ? 'with' : 'without'} the last battle ` +
+        check(got.join() === [STAGE.SHOP, normal, known].join() && says.test(message) && kept.length === same.length && held === 0,
+              `${what}${duringReplay ? ', loaded during a replay,' : ''} loads: the shop, no replay left open (${held}), ` +
+              `${normal ? 'Normal' : 'Easy'} Mode, ${known ? 'with' : 'without'} the last battle ` +
               `(stage, mode, figures: ${got.join(', ')}); "${message}"; kept in IndexedDB as downloaded: ${kept.join(', ') || 'nothing'}`);
       }
     }
