@@ -42,6 +42,16 @@ void sandbox_comparison_cells(const SandboxResult& r, char (&cells)[SANDBOX_ROWS
     end_cells(r.sandbox, r.finished, cells, 2);
 }
 
+// The label's and the result's first lines: where the battle was taken over, and that nothing of it
+// is saved.
+static const char* const NOTHING_SAVED = "Nothing of it is saved to your campaign";
+
+static void played_from_text(const SandboxResult& r, char* out, size_t size) {
+    char at[16];
+    replay_length_text(r.taken_over_at, at, sizeof at);
+    snprintf(out, size, "Battle %d played on from %s of its replay", replay_info().battle, at);
+}
+
 // --- Commands from keys and buttons --------------------------------------------------------------
 
 static void back_to_campaign() {
@@ -66,10 +76,9 @@ void sandbox_keys(bool escape, bool b_pressed, bool k_pressed) {
 // is saved, and the two ways back.
 static void draw_sandbox_label(float canvas_width) {
     const SandboxResult& r = replay_sandbox_result();
-    char from[96], at[16];
-    replay_length_text(r.taken_over_at, at, sizeof at);
-    snprintf(from, sizeof from, "Battle %d played on from %s of its replay", replay_info().battle, at);
-    const char* saved = "Nothing of it is saved to your campaign";
+    char from[128];
+    played_from_text(r, from, sizeof from);
+    const char* saved = NOTHING_SAVED;
     const char* to_replay = "Back to Replay [B]";
     const char* to_campaign = "Back to Campaign [Esc]";
     float gap = 30.0f;
@@ -106,10 +115,9 @@ static void draw_sandbox_result(float canvas_width) {
         {"", 560.0f, false}, {"Original", 440.0f, false}, {"Sandbox", 440.0f, false}};
     const Color rows[SANDBOX_ROWS] = {WHITE, LIGHTGRAY, LIGHTGRAY, LIGHTGRAY};
 
-    char from[128], at[16];
-    replay_length_text(r.taken_over_at, at, sizeof at);
-    snprintf(from, sizeof from, "Battle %d played on from %s of its replay", replay_info().battle, at);
-    const char* saved = "Nothing of it is saved to your campaign";
+    char from[128];
+    played_from_text(r, from, sizeof from);
+    const char* saved = NOTHING_SAVED;
     const char* keep = r.kept ? "Kept as Replay" : "Keep as Replay [K]";
     const char* to_replay = "Back to Replay [B]";
     const char* to_campaign = "Back to Campaign [Esc]";
